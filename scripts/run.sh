@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds Velmor and starts it from the build folder, beside the sample VELMOR.MDB.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/build.sh build
+cd build
+exec ./velmor

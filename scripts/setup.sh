@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package that Velmor's build, tests, benchmarks and fuzzers need.
+# Safe to run again; prints nothing when everything is already there. Needs root (apt-get).
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev
+  # fonts the program names ("Times New Roman", "Arial" resolve to Liberation)
+  fonts-liberation fontconfig
+  # tests: the independent Jet reader, PDF inspection, a print queue, a desktop
+  mdbtools poppler-utils cups cups-client cups-bsd printer-driver-cups-pdf
+  xvfb xauth x11-utils imagemagick desktop-file-utils appstream dpkg-dev file
+  # benchmarks and fuzzers
+  libbenchmark-dev libsqlite3-dev clang libclang-rt-14-dev llvm time
+  python3 python3-matplotlib
+  # mdb-reader (npm) is installed by the test script with the machine's npm
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "setup.sh: these packages are missing: ${missing[*]}" >&2
+  echo "setup.sh: run it with sudo to install them." >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq >/dev/null
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds Velmor and runs every test: the Qt Test suites through ctest, then the
+# same suites again under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+scripts/build.sh build
+ctest --test-dir build --output-on-failure --parallel "$jobs"
+
+if [ "${VELMOR_SKIP_SANITIZERS:-0}" != 1 ]; then
+  scripts/build.sh build-asan -DVELMOR_SANITIZE=ON -DVELMOR_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
+    ctest --test-dir build-asan --output-on-failure --parallel "$jobs"
+fi

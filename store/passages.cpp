@@ -1,0 +1,1 @@
+#include "passages.h"

@@ -1,0 +1,3 @@
+#include "commands.h"
+
+int runBuild(const QStringList&) { return 1; }

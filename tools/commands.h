@@ -1,0 +1,9 @@
+#pragma once
+// The commands of velmor-db. Each takes the arguments after its name, prints
+// its output to stdout and its errors to stderr, and returns the exit code.
+
+#include <QStringList>
+
+int runBuild(const QStringList& args);   // build SOURCE OUT.MDB [--jet3|--jet4]
+int runTables(const QStringList& args);  // tables FILE
+int runDump(const QStringList& args);    // dump FILE TABLE [--json]

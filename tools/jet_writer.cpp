@@ -1,0 +1,1 @@
+#include "jet_writer.h"

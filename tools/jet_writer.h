@@ -1,0 +1,68 @@
+#pragma once
+// Writes Access (Jet 3 or Jet 4) database files: the project's sample book and
+// the test fixtures. It writes whatever rows it is given (Nulls anywhere,
+// duplicate numbers), so tests can make damaged books. The output is written
+// to a temporary file and renamed into place, so a failure leaves no file.
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <variant>
+#include <vector>
+
+enum class JetVersion { Jet3, Jet4 };
+
+enum class JetColumnType {
+    Boolean,
+    Byte,
+    Integer,
+    LongInteger,
+    Currency,
+    Single,
+    Double,
+    DateTime,
+    Text,
+    Memo
+};
+
+struct JetColumn
+{
+    QString name;
+    JetColumnType type = JetColumnType::LongInteger;
+    int maxLength = 255;  // Text only: the most characters a value may hold (1 to 255)
+};
+
+// Null, a whole number, a floating-point number, a truth value, a text, a date.
+using JetCell = std::variant<std::monostate, qint64, double, bool, QString, QDateTime>;
+
+struct JetTableData
+{
+    QString name;
+    std::vector<JetColumn> columns;
+    std::vector<std::vector<JetCell>> rows;  // each row has one cell per column
+};
+
+// Writes a database holding the given user tables (and its own catalog).
+// false: nothing was written and error (if given) says why: a value that
+// cannot be stored (a text over its column's length, a character that
+// Windows-1252 lacks in a Jet 3 file, a cell of the wrong kind), a file that
+// cannot be written.
+[[nodiscard]] bool writeJetDatabase(const QString& path, const std::vector<JetTableData>& tables,
+                                    JetVersion version, QString* error = nullptr);
+
+// One record of the book: mycounter, id, header, body; nullopt is Null.
+struct BookRow
+{
+    std::optional<qint32> mycounter;
+    std::optional<qint32> id;
+    std::optional<QString> header;
+    std::optional<QString> body;
+};
+
+// The table tblMain of the book's layout: mycounter (Long Integer), id (Long
+// Integer), header (Text 255), body (Memo), holding rows as given.
+JetTableData bookTable(const std::vector<BookRow>& rows);
+
+[[nodiscard]] bool writeBookDatabase(const QString& path, const std::vector<BookRow>& rows,
+                                     JetVersion version, QString* error = nullptr);
