@@ -1,1 +1,73 @@
-// placeholder
+#include "startup.h"
+
+#include "frm_splash.h"
+#include "globals.h"
+#include "main_window.h"
+#include "maker.h"
+#include "platform.h"
+#include "settings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRadioButton>
+
+#include <memory>
+#include <stdexcept>
+
+QString startUpFailureMessage()
+{
+    return QStringLiteral("Error:\r\n\r\nYou need Sarvanex in order for this program to work. "
+                          "Get it by calling ") +
+           QLatin1String(kMakerPhone);
+}
+
+namespace {
+
+void prepareMainWindow(frmMain& main)
+{
+    // The option's click handler fills the list; its jump does nothing while
+    // gStartingUp is set, so the first record stays current.
+    main.optSection[0]->setChecked(true);
+
+    const int perPage = gSettings.ParagraphsPerPage;
+    if (perPage < 1 || perPage >= int(main.mnuPara.size()) || !main.mnuPara[perPage])
+        throw std::out_of_range("no paragraphs-per-page item for the stored value");
+    main.mnuPara[perPage]->setChecked(true);
+
+    main.txtFind->setFocus();
+    main.ApplySettings();
+}
+
+}  // namespace
+
+frmMain* StartUp()
+{
+    QPointer<frmMain> main;
+    handleEvent([&] {
+        gStartingUp = true;
+        std::unique_ptr<frmSplash> splash;
+        try {
+            splash = std::make_unique<frmSplash>();
+            splash->show();
+            splash->repaint();
+            // Map and paint it now, before the slow steps, without taking input.
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+            LoadSettings();
+
+            main = new frmMain;
+            main->setAttribute(Qt::WA_DeleteOnClose);
+            main->show();
+            prepareMainWindow(*main);
+        } catch (const EndedAtOnce&) {
+            throw;
+        } catch (...) {
+            platform().message(nullptr, startUpFailureMessage(), MessageIcon::Critical);
+            platform().endAtOnce();
+        }
+        gStartingUp = false;
+    });
+    return main;
+}
