@@ -1,1 +1,111 @@
-// placeholder
+#include "platform.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFont>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+std::unique_ptr<Platform>& currentPlatform()
+{
+    static std::unique_ptr<Platform> current;
+    return current;
+}
+
+QMessageBox::Icon boxIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::Critical:
+        return QMessageBox::Critical;
+    case MessageIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+void QtPlatform::message(QWidget* parent, const QString& text, MessageIcon icon)
+{
+    QMessageBox box(boxIcon(icon), QStringLiteral("Velmor"), text, QMessageBox::Ok, parent);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+std::optional<QColor> QtPlatform::chooseColor(QWidget* parent, const QColor& initial,
+                                              bool preselect, bool /*showCustom*/)
+{
+    // Qt's own dialog on every desktop, so the chooser looks and behaves alike
+    // everywhere; without a preselection it starts from its default, white.
+    QColorDialog dialog(parent);
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (preselect)
+        dialog.setCurrentColor(initial);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.selectedColor();
+}
+
+std::optional<FontChoice> QtPlatform::chooseFont(QWidget* parent, const FontChoice& initial)
+{
+    QFont font(initial.name);
+    if (initial.pointSize > 0)
+        font.setPointSizeF(initial.pointSize);
+    font.setBold(initial.bold);
+    font.setItalic(initial.italic);
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, font, parent);
+    if (!ok)
+        return std::nullopt;
+    return FontChoice{chosen.family(), chosen.pointSizeF(), chosen.bold(), chosen.italic()};
+}
+
+bool QtPlatform::choosePrinter(QWidget* parent, QPrinter& printer)
+{
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void QtPlatform::endAtOnce()
+{
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        if (qobject_cast<QApplication*>(app)) {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                w->hide();
+        }
+        // The application object may live on main()'s stack, so it is
+        // destroyed in place rather than deleted; the process exits before
+        // anything could use it again. Its destructor destroys the windows
+        // without close events and shuts the platform integration down, which
+        // is where the clipboard is handed over to the clipboard manager.
+        app->~QCoreApplication();
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(0);
+}
+
+Platform& platform()
+{
+    std::unique_ptr<Platform>& current = currentPlatform();
+    if (!current)
+        current = std::make_unique<QtPlatform>();
+    return *current;
+}
+
+std::unique_ptr<Platform> setPlatform(std::unique_ptr<Platform> p)
+{
+    std::unique_ptr<Platform> previous = std::move(currentPlatform());
+    currentPlatform() = std::move(p);
+    return previous;
+}

@@ -12,7 +12,12 @@
 class QPrinter;
 class QWidget;
 
-enum class MessageIcon { None, Information, Critical };
+enum class MessageIcon
+{
+    None,
+    Information,
+    Critical
+};
 
 struct FontChoice
 {
@@ -53,9 +58,27 @@ public:
     [[noreturn]] virtual void endAtOnce() = 0;
 };
 
+// The production platform. Its colour chooser is always Qt's own dialog, whose
+// custom-colour part is always open, so showCustom changes nothing there.
+// endAtOnce hides every window, runs the application object's destructor in
+// place (it destroys the remaining windows without their close handling and
+// closes the platform connection, which hands the clipboard to the desktop's
+// clipboard manager), flushes stdout and stderr and exits with status 0.
+class QtPlatform final : public Platform
+{
+public:
+    void message(QWidget* parent, const QString& text, MessageIcon icon) override;
+    std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial, bool preselect,
+                                      bool showCustom) override;
+    std::optional<FontChoice> chooseFont(QWidget* parent, const FontChoice& initial) override;
+    bool choosePrinter(QWidget* parent, QPrinter& printer) override;
+    [[noreturn]] void endAtOnce() override;
+};
+
 // The platform in use; QtPlatform unless setPlatform() installed another.
 Platform& platform();
-// Installs p (tests) and returns the one it replaces.
+// Installs p (tests) and returns the one it replaces (null when that was the
+// QtPlatform not yet used). Installing null brings back QtPlatform.
 std::unique_ptr<Platform> setPlatform(std::unique_ptr<Platform> p);
 
 // Runs the body of an event handler. An EndedAtOnce thrown inside ends the
