@@ -1,1 +1,158 @@
 #pragma once
+// The criterion texts the finds take, compiled once and evaluated row by row.
+// Internal to the store (the fuzzer and the benchmark use it too).
+//
+// Two shapes are accepted, with blanks (space, tab, CR, LF) allowed around every
+// part and field names in any letter case:
+//   <field> = <number>       mycounter or id; the field is read with readNumber() and
+//                            compared as a number; a Null field matches no number
+//   <field> LIKE '<pattern>' body or header; the pattern is a single-quoted literal
+//                            in which '' stands for one quote
+// Anything else fails with a StoreError naming the criterion and what is wrong.
+//
+// LIKE patterns match the whole field, letter case ignored:
+//   *        any run of characters, also none
+//   ?        any one character
+//   #        any one digit 0 to 9
+//   [abc]    one of the characters listed; [a-c] a range by code point; a "-" first or
+//            last in the list stands for itself; "[", "*", "?", "#" and "!" (but the
+//            first "!") stand for themselves inside the brackets; the first "]" closes
+//   [!abc]   any one character not listed
+//   []       nothing (the empty text); [!] any one character
+//   ]        outside brackets, and every other character, stands for itself
+// A "[" with no closing "]" and a range that runs backwards ("[z-a]") make the
+// pattern invalid. A Null field matches no pattern, not even "*".
+//
+// Letter case: both sides are compared after Unicode simple case folding
+// (QString::toCaseFolded), one character for one, so É matches é, ẞ matches ß and
+// Σ, σ and ς match each other; foldings that would change the length are not made
+// (ß does not match "ss"). A range matches a character when the character, its upper
+// case, its lower case or its title case falls inside it. A character is a Unicode
+// code point: a surrogate pair counts as one.
+
+#include "passages.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class LikePattern
+{
+public:
+    // Compiles a pattern (without its quotes). On failure returns nullopt and sets
+    // error to what is wrong with it (without the criterion around it).
+    static std::optional<LikePattern> compile(QStringView pattern, QString& error);
+
+    // foldedText must be case-folded already (foldForMatch); the fold of every row is
+    // made once and kept by the recordset.
+    bool matchesFolded(QStringView foldedText) const;
+    // Folds the text and matches it.
+    bool matches(QStringView text) const;
+
+private:
+    struct CharClass
+    {
+        bool negated = false;
+        std::vector<char32_t> singles;                     // folded
+        std::vector<std::pair<char32_t, char32_t>> ranges; // as written
+        bool contains(char32_t foldedChar) const;
+    };
+    struct Token
+    {
+        enum Kind : std::uint8_t
+        {
+            Literal,
+            AnyChar,
+            Digit,
+            Class
+        };
+        Kind kind = Literal;
+        char32_t ch = 0;     // Literal: the folded character
+        int classIndex = -1; // Class: index into m_classes
+    };
+    // The tokens between two stars.
+    struct Segment
+    {
+        std::vector<Token> tokens;
+        QString literal;          // the folded text when every token is a Literal
+        bool plainLiteral = true; // every token a Literal, none of them a surrogate pair
+    };
+
+    bool tokenMatches(const Token& t, char32_t c) const;
+    qsizetype matchAt(const Segment& s, QStringView text, qsizetype at) const;
+    qsizetype findFrom(const Segment& s, QStringView text, qsizetype from,
+                       qsizetype& matchEnd) const;
+
+    std::vector<Segment> m_segments; // at least one; more than one when there is a star
+    std::vector<CharClass> m_classes;
+};
+
+// The fold that LIKE compares under, one character for one.
+inline QString foldForMatch(const QString& text)
+{
+    return text.toCaseFolded();
+}
+
+// The decimal number in plain ASCII ("-12.5e3", no blanks, no "+") as a double; a
+// value beyond the range of a double gives an infinity, one too small for it 0.
+double asciiDecimalToDouble(const std::string& number);
+
+class Criterion
+{
+public:
+    enum class Kind
+    {
+        Equals,
+        Like
+    };
+
+    // Parses a criterion text; throws StoreError with the description a reader sees.
+    static Criterion parse(const QString& text);
+
+    Kind kind() const { return m_kind; }
+    int field() const { return m_field; }
+    double number() const { return m_number; }
+    const LikePattern& pattern() const { return *m_pattern; }
+
+    // Evaluates the criterion on one field value (mainly for tests and the fuzzer; the
+    // recordset evaluates through RecordsetCache with its kept folds and numbers).
+    bool matches(const FieldValue& value) const;
+
+private:
+    Kind m_kind = Kind::Equals;
+    int m_field = FieldCounter;
+    double m_number = 0.0;
+    std::optional<LikePattern> m_pattern;
+};
+
+// What a recordset keeps between finds: compiled criteria by text (a few, most recent
+// first) and, per column, each row read once as a number or as folded text. The rows
+// passed in must be the same, unchanged, for as long as the cache lives.
+class RecordsetCache
+{
+public:
+    // The compiled criterion for a text, parsed on first use; throws StoreError.
+    std::shared_ptr<const Criterion> criterion(const QString& text);
+
+    // The first row from `from` stepping by `step` (+1 or -1) that satisfies c, while
+    // the row stays in [0, rowCount); -1 when none does.
+    qsizetype find(const PassageTable& rows, const Criterion& c, qsizetype from, int step);
+
+private:
+    const std::vector<double>& numbers(const PassageTable& rows, int field);
+    const QString* folded(const PassageTable& rows, int field, qsizetype row);
+
+    static constexpr std::size_t kCriteriaKept = 8;
+
+    std::vector<std::pair<QString, std::shared_ptr<const Criterion>>> m_criteria;
+    std::vector<double> m_numbers[kPassageFieldCount]; // NaN for Null; filled whole on first use
+    bool m_numbersReady[kPassageFieldCount] = {};
+    std::vector<QString> m_folded[kPassageFieldCount];         // filled row by row
+    std::vector<std::uint8_t> m_foldState[kPassageFieldCount]; // 0 not yet, 1 Null, 2 folded
+};

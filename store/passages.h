@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <variant>
@@ -64,6 +65,8 @@ bool isNumberedPassage(double id);
 // nullopt and sets error to a description a reader understands.
 [[nodiscard]] std::optional<PassageTable> loadPassageTable(const QString& path, QString& error);
 
+class RecordsetCache;
+
 // The single read-only cursor over the passage rows.
 //
 // Every operation that changes the current record (a successful find, every
@@ -84,6 +87,12 @@ public:
 
     // Takes the rows; the first row (if any) becomes current without a callback.
     explicit Recordset(PassageTable rows);
+    // A copy has the same rows, position, indicator and callback.
+    Recordset(const Recordset& other);
+    Recordset& operator=(const Recordset& other);
+    Recordset(Recordset&&) noexcept;
+    Recordset& operator=(Recordset&&) noexcept;
+    ~Recordset();
 
     void setRecordChanged(std::function<void()> callback);
 
@@ -97,28 +106,40 @@ public:
     // Position of the current record (0-based), or -1 past the end / empty.
     qsizetype position() const;
 
-    void moveFirst();     // empty table: stays past the end, no callback
-    void moveLast();      // empty table: stays past the end, no callback
-    void moveNext();      // from the last record: past the end; past the end: throws
-    void movePrevious();  // from past the end: the last record; at the first: stays there
-    bool isEof() const;   // true while the cursor stands past the last record
+    // Moves call the callback even when they land on the current record again, and
+    // when moveNext steps past the end.
+    void moveFirst();    // empty table: stays past the end, no callback
+    void moveLast();     // empty table: stays past the end, no callback
+    void moveNext();     // from the last record: past the end; past the end: throws
+    void movePrevious(); // from past the end: the last record; at the first: stays there
+    bool isEof() const;  // true while the cursor stands past the last record
 
-    // Finds by a criterion text ("mycounter = 5", "ID = 12", "body LIKE '*x*'").
-    // Throw StoreError for a criterion that cannot be parsed or evaluated.
+    // Finds by a criterion text: "<field> = <number>" for mycounter and id, compared
+    // as numbers read with readNumber (a Null field matches no number), or
+    // "<field> LIKE '<pattern>'" for body and header ('' inside the quotes stands for
+    // one quote; * ? # [...] [!...] over the whole field, letter case ignored, a Null
+    // field matching nothing; criteria.h has the details). Field names in any case. They throw
+    // StoreError for a criterion that cannot be parsed or evaluated, before looking at any row,
+    // even in an empty table; such a find leaves the position alone, sets noMatch() and calls
+    // nothing. A compiled criterion is kept, so repeating a text costs no parsing.
     void findFirst(const QString& criterion);
     void findLast(const QString& criterion);
-    void findNext(const QString& criterion);      // from the record after the current one
-    void findPrevious(const QString& criterion);  // from the record before the current one
-    bool noMatch() const;
+    // From the record after the current one; past the end there is none: no match.
+    void findNext(const QString& criterion);
+    // From the record before the current one; past the end, from the last record.
+    void findPrevious(const QString& criterion);
+    bool noMatch() const; // true when the most recent find found nothing; moves keep it
 
-    Bookmark bookmark() const;  // throws StoreError when there is no current record
-    void setBookmark(Bookmark b);  // throws StoreError for a token of no row
+    Bookmark bookmark() const;    // throws StoreError when there is no current record
+    void setBookmark(Bookmark b); // throws StoreError for a token of no row
 
 private:
     void land(qsizetype row);
+    void find(const QString& criterion, qsizetype from, int step);
 
     PassageTable m_rows;
-    qsizetype m_position = -1;
+    qsizetype m_position = 0; // m_rows.size() while past the end
     bool m_noMatch = false;
     std::function<void()> m_recordChanged;
+    std::unique_ptr<RecordsetCache> m_cache; // compiled criteria, numbers and folds of m_rows
 };
