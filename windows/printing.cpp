@@ -1,1 +1,133 @@
 #include "printing.h"
+
+#include "frm_print.h"
+#include "platform.h"
+#include "twips.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPrinter>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr int kScaleCharacters = 4;
+constexpr double kTwipsPerInch = 1440.0;
+
+PrinterProperties& printerObject()
+{
+    static PrinterProperties properties;
+    return properties;
+}
+
+// The common chooser, as the print command uses it.
+struct PrinterChooser
+{
+    bool CancelError = false; // on: Cancel is reported as a failure
+
+    void ShowPrinter(QWidget* parent, QPrinter& printer) const
+    {
+        if (!platform().choosePrinter(parent, printer) && CancelError)
+            throw PrintError("Cancel was selected.");
+    }
+};
+
+// The print window for one print: created shown, and closed and destroyed
+// however the print ends.
+class PrintWindow
+{
+public:
+    PrintWindow() : m_window(new frmPrint) { m_window->show(); }
+    ~PrintWindow()
+    {
+        if (m_window) {
+            m_window->close();
+            delete m_window.data();
+        }
+    }
+    PrintWindow(const PrintWindow&) = delete;
+    PrintWindow& operator=(const PrintWindow&) = delete;
+
+    frmPrint& window() const
+    {
+        if (!m_window)
+            throw PrintError("The print window has gone.");
+        return *m_window;
+    }
+
+private:
+    QPointer<frmPrint> m_window;
+};
+
+// Sends the window's image to the printer, pages times, and ends the job. The
+// image keeps its own size (a twip is 1/1440 inch) at the top left of the
+// printable area, and is shrunk evenly only when that area is smaller.
+void printWindowImage(QPrinter& printer, QWidget& window, int pages)
+{
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw PrintError("The printer could not be opened.");
+    const QRectF area = printer.pageRect(QPrinter::DevicePixel);
+    const double ownSize = printer.resolution() * kTwipsPerPixel / kTwipsPerInch;
+    const double scale =
+        std::min({ownSize, area.width() / window.width(), area.height() / window.height()});
+    painter.scale(scale, scale);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0 && !printer.newPage())
+            throw PrintError("The printer refused a new page.");
+        window.render(&painter, QPoint(), QRegion(),
+                      QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+    if (!painter.end())
+        throw PrintError("The printer could not finish the job.");
+}
+
+} // namespace
+
+const PrinterProperties& printerProperties()
+{
+    return printerObject();
+}
+
+void PreparePrinter(QPrinter& printer, int copies)
+{
+    PrinterProperties& properties = printerObject();
+    properties.FontName = QStringLiteral("arial");
+    properties.FontSize = 12;
+    if (copies < 1 || copies > std::numeric_limits<qint16>::max())
+        throw PrintError("The number of copies is out of range.");
+    printer.setCopyCount(copies);
+    printer.setPageOrientation(QPageLayout::Portrait);
+    properties.ScaleMode = kScaleCharacters;
+}
+
+void PrintText(QPrinter& printer, const QString& text)
+{
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    PreparePrinter(printer, printer.copyCount());
+    const PrintWindow print;
+    print.window().txtPrint().setPlainText(lines);
+    QCoreApplication::processEvents();
+    // A printer that makes its own copies gets one page; for one that does
+    // not (a PDF file), the page is repeated.
+    const int pages = printer.supportsMultipleCopies() ? 1 : printer.copyCount();
+    printWindowImage(printer, print.window(), pages);
+}
+
+void printPage(QWidget* parent, const QString& text)
+{
+    PrinterChooser cdlPrint;
+    cdlPrint.CancelError = true;
+    try {
+        QPrinter printer(QPrinter::HighResolution);
+        cdlPrint.ShowPrinter(parent, printer);
+        PrintText(printer, text);
+    } catch (const std::exception&) {
+        // Cancel, no printer, a printer error: the command ends without a message.
+    }
+}
