@@ -1,0 +1,7 @@
+#pragma once
+// Each test class of the app room runs through one of these.
+
+int runSettingsTests(int argc, char** argv);
+int runCenterFormTests(int argc, char** argv);
+int runDatabaseLocationTests(int argc, char** argv);
+int runPlatformTests(int argc, char** argv);
