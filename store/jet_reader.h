@@ -1,1 +1,156 @@
 #pragma once
+// Velmor's own read-only reader of Access (Jet) database files: Jet 3
+// (Access 97), Jet 4 (Access 2000 to 2003) and the unencrypted ACE formats that
+// keep Jet 4's layout. It lists the tables of a file and reads a table's
+// columns and live rows.
+//
+// The reader never writes: a file is opened read-only and read a page at a
+// time, so it works on read-only files in read-only folders and leaves the
+// file's bytes and modification time alone. Every offset, length and chain it
+// follows is checked against its page and the file; a damaged file is reported
+// as such, never read out of bounds or followed round a loop. An encrypted or
+// password-protected file is reported, not read.
+//
+// Failures are results that cannot be ignored, with errorString() a complete
+// sentence a reader understands, naming the file.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <variant>
+#include <vector>
+
+enum class JetFormat
+{
+    Jet3,
+    Jet4,
+    Ace
+};
+
+// The column types the reader knows. Binary, OLE, GUID, numeric and unknown
+// types are read as raw bytes.
+enum class JetFieldType
+{
+    Boolean,
+    Byte,
+    Integer,
+    LongInteger,
+    Currency,
+    Single,
+    Double,
+    DateTime,
+    Text,
+    Memo,
+    Binary,
+    Ole,
+    Guid,
+    Numeric,
+    Other
+};
+
+struct JetField
+{
+    QString name;
+    JetFieldType type = JetFieldType::Other;
+    int typeCode = 0; // the type byte stored in the file
+    int length = 0;   // stored length in bytes (text: the most bytes a value may take)
+};
+
+// A currency value in ten-thousandths (Access stores it so).
+struct JetCurrency
+{
+    qint64 tenThousandths = 0;
+    friend bool operator==(const JetCurrency&, const JetCurrency&) = default;
+};
+
+// A date/time as Access stores it: days since 1899-12-30, the fraction the time
+// of day (for days before 1899-12-30 the fraction still counts forwards).
+struct JetDate
+{
+    double days = 0;
+    friend bool operator==(const JetDate&, const JetDate&) = default;
+};
+
+// One value. std::monostate is Null, which is not the same as an empty text.
+// Boolean, byte, integer and long integer give bool or qint64; single gives
+// float; double gives double; text and memo give QString; the byte types give
+// QByteArray.
+using JetValue = std::variant<std::monostate, bool, qint64, float, double, QString, QByteArray,
+                              JetCurrency, JetDate>;
+using JetRow = std::vector<JetValue>;
+
+struct JetTable
+{
+    QString name;
+    std::vector<JetField> fields; // in column-number order
+    std::vector<JetRow> rows;     // in the file's order, one value per field
+};
+
+struct JetTableEntry
+{
+    QString name;
+    bool system = false; // MSys tables and other objects flagged as system tables
+};
+
+// How the rows of the last scan were found; each live row is counted once.
+struct JetScanCounts
+{
+    qint64 plainRows = 0;   // read where they stand
+    qint64 movedRows = 0;   // read at their new place by following a pointer row
+    qint64 deletedRows = 0; // seen and skipped
+};
+
+class JetDatabase
+{
+public:
+    JetDatabase();
+    ~JetDatabase();
+    JetDatabase(const JetDatabase&) = delete;
+    JetDatabase& operator=(const JetDatabase&) = delete;
+
+    // Opens the file read-only and reads its header and catalog.
+    [[nodiscard]] bool open(const QString& path);
+    // The same for a database held in memory; displayName names it in messages.
+    [[nodiscard]] bool openData(const QByteArray& bytes,
+                                const QString& displayName = QStringLiteral("data"));
+    void close();
+    bool isOpen() const;
+
+    // The description of the last failure, naming the file.
+    QString errorString() const;
+
+    JetFormat format() const;
+    int codePage() const;
+    // Set when Jet 3 text is read in a code page that could not be decoded
+    // exactly (it is then read as Latin-1); empty otherwise.
+    QString textNote() const;
+
+    // The tables of the catalog, in catalog order.
+    const std::vector<JetTableEntry>& tables() const;
+    QStringList tableNames(bool includeSystem = false) const;
+
+    // The columns of a table, found by name without regard to case.
+    [[nodiscard]] bool readFields(const QString& table, std::vector<JetField>& fields);
+
+    // Reads a table's live rows one at a time: fields is set first, then visit
+    // is called for every row; it returns false to stop early (not a failure).
+    using RowVisitor = std::function<bool(const JetRow&)>;
+    [[nodiscard]] bool scanRows(const QString& table, std::vector<JetField>& fields,
+                                const RowVisitor& visit);
+
+    // Reads a whole table into memory.
+    [[nodiscard]] bool readTable(const QString& table, JetTable& out);
+
+    JetScanCounts lastScanCounts() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// "YYYY-MM-DD HH:MM:SS" for a date/time, to the nearest second; years before 1
+// or after 9999 come out as they are (astronomical numbering, as QDate).
+QString jetDateText(JetDate date);
