@@ -1,1 +1,1146 @@
 #include "jet_writer.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QSaveFile>
+#include <QSet>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Raised inside the writer for a value or table that cannot be stored; caught
+// at the public entry points and turned into the error text.
+struct WriteFailure
+{
+    QString message;
+};
+
+[[noreturn]] void fail(const QString& message)
+{
+    throw WriteFailure{message};
+}
+
+struct Format
+{
+    bool jet4 = true;
+    int pageSize = 4096;
+    int rowCountOffset = 12; // of a data page
+    int mapBitmapBytes = 64; // the size Access gives a type-0 usage map's bitmap
+
+    // The longest row a page can hold: all of it but the header and one offset.
+    int maxRowLength() const { return pageSize - rowCountOffset - 4; }
+};
+
+Format formatFor(JetVersion version)
+{
+    if (version == JetVersion::Jet4)
+        return Format{true, 4096, 12, 64};
+    return Format{false, 2048, 8, 128};
+}
+
+// Column type codes of the format.
+enum : quint8
+{
+    TypeBoolean = 0x01,
+    TypeByte = 0x02,
+    TypeInteger = 0x03,
+    TypeLong = 0x04,
+    TypeCurrency = 0x05,
+    TypeSingle = 0x06,
+    TypeDouble = 0x07,
+    TypeDateTime = 0x08,
+    TypeText = 0x0A,
+    TypeOle = 0x0B,
+    TypeMemo = 0x0C,
+};
+
+constexpr quint32 kMagicTableNumber = 1625; // Access writes it in every Jet 4 definition
+constexpr quint16 kSortOrderGeneral = 1033;
+constexpr quint16 kCodePageWestern = 1252;
+constexpr int kMaxRowsPerPage = 255;
+
+// ---- little-endian helpers -------------------------------------------------
+
+void put8(QByteArray& b, int pos, quint8 v)
+{
+    b[pos] = char(v);
+}
+void put16(QByteArray& b, int pos, quint16 v)
+{
+    b[pos] = char(v & 0xFF);
+    b[pos + 1] = char(v >> 8);
+}
+void put32(QByteArray& b, int pos, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[pos + i] = char((v >> (8 * i)) & 0xFF);
+}
+void put64(QByteArray& b, int pos, quint64 v)
+{
+    for (int i = 0; i < 8; ++i)
+        b[pos + i] = char((v >> (8 * i)) & 0xFF);
+}
+void append8(QByteArray& b, quint8 v)
+{
+    b.append(char(v));
+}
+void append16(QByteArray& b, quint16 v)
+{
+    b.append(char(v & 0xFF));
+    b.append(char(v >> 8));
+}
+
+// ---- text encodings ----------------------------------------------------------
+
+// Windows-1252 bytes 0x80..0x9F; 0 marks the five bytes the code page leaves undefined.
+constexpr std::array<char16_t, 32> kCp1252High = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// The Windows-1252 byte for c, or -1 when the code page lacks it.
+int cp1252Byte(char16_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return c;
+    for (int i = 0; i < int(kCp1252High.size()); ++i)
+        if (kCp1252High[i] != 0 && kCp1252High[i] == c)
+            return 0x80 + i;
+    return -1;
+}
+
+QString describeChar(QChar c)
+{
+    const QString code = QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("'%1' (U+%2)").arg(c, code);
+}
+
+// Text as Jet 4 stores it: UTF-16LE, or the compressed form (FF FE, then one byte
+// per character, a 0x00 byte switching to UTF-16LE and back) when that is shorter.
+// A value holding a character whose low byte is 0x00 is never compressed: inside
+// the compressed form that byte would read as a switch.
+QByteArray encodeJet4Text(const QString& s)
+{
+    const int n = s.size();
+    bool compressible = n > 2;
+    for (QChar c : s)
+        if ((c.unicode() & 0xFF) == 0)
+            compressible = false;
+
+    QByteArray plain;
+    auto makePlain = [&] {
+        plain.reserve(2 * n);
+        for (QChar c : s)
+            append16(plain, c.unicode());
+        return plain;
+    };
+    if (!compressible)
+        return makePlain();
+
+    // Cheapest split into one-byte and two-byte runs: state 0 is the one-byte
+    // mode (the mode at the start), state 1 the two-byte mode; a switch costs 1.
+    constexpr int kInf = std::numeric_limits<int>::max() / 4;
+    std::vector<std::array<quint8, 2>> from(n);
+    std::array<int, 2> cost = {2, kInf};
+    for (int i = 0; i < n; ++i) {
+        const bool oneByte = s[i].unicode() <= 0xFF;
+        std::array<int, 2> next = {kInf, kInf};
+        for (int state = 0; state < 2; ++state) {
+            const int charCost = state == 0 ? (oneByte ? 1 : kInf) : 2;
+            if (charCost == kInf)
+                continue;
+            for (int prev = 0; prev < 2; ++prev) {
+                if (cost[prev] >= kInf)
+                    continue;
+                const int c = cost[prev] + (prev == state ? 0 : 1) + charCost;
+                if (c < next[state]) {
+                    next[state] = c;
+                    from[i][state] = quint8(prev);
+                }
+            }
+        }
+        cost = next;
+    }
+    int state = cost[0] <= cost[1] ? 0 : 1;
+    if (std::min(cost[0], cost[1]) >= 2 * n)
+        return makePlain();
+
+    std::vector<quint8> modes(n);
+    for (int i = n - 1; i >= 0; --i) {
+        modes[i] = quint8(state);
+        state = from[i][state];
+    }
+    QByteArray out;
+    out.reserve(std::min(cost[0], cost[1]));
+    out.append(char(0xFF));
+    out.append(char(0xFE));
+    int mode = 0;
+    for (int i = 0; i < n; ++i) {
+        if (modes[i] != mode) {
+            out.append('\0');
+            mode = modes[i];
+        }
+        const char16_t c = s[i].unicode();
+        if (mode == 0)
+            append8(out, quint8(c));
+        else
+            append16(out, c);
+    }
+    return out;
+}
+
+// Text as the file stores it; throws, naming where, on a character it cannot hold.
+QByteArray encodeText(const QString& s, const Format& fmt, const QString& where)
+{
+    if (fmt.jet4) {
+        // Plain UTF-16LE beginning with FF FE would read as the compressed form.
+        if (!s.isEmpty() && s[0].unicode() == 0xFEFF) {
+            const QByteArray encoded = encodeJet4Text(s);
+            if (encoded.size() == 2 * s.size())
+                fail(QStringLiteral("%1: a text that begins with U+FEFF and holds a character "
+                                    "whose low byte is 0 cannot be stored")
+                         .arg(where));
+            return encoded;
+        }
+        return encodeJet4Text(s);
+    }
+    QByteArray out;
+    out.reserve(s.size());
+    for (QChar c : s) {
+        const int b = cp1252Byte(c.unicode());
+        if (b < 0)
+            fail(QStringLiteral("%1: the character %2 cannot be stored in a Jet 3 file "
+                                "(Windows-1252 has no such character)")
+                     .arg(where, describeChar(c)));
+        out.append(char(b));
+    }
+    return out;
+}
+
+// ---- table layout ----------------------------------------------------------------
+
+struct ColumnLayout
+{
+    QString name;
+    quint8 type = TypeLong;
+    bool fixed = true;
+    int length = 4;    // bytes in the definition: fixed size, or the most bytes of a text
+    int maxChars = 0;  // Text only
+    int fixedSize = 0; // bytes it takes in the fixed area (0 for Boolean and variable columns)
+    int number = 0;
+    int varIndex = 0;
+    int fixedOffset = 0;
+};
+
+struct TableLayout
+{
+    QString name;
+    bool system = false;
+    std::vector<ColumnLayout> columns;
+    int varCount = 0;
+    int definitionPage = 0;
+    std::vector<int> dataPages;
+    int rowCount = 0;
+    quint32 usageMapRow = 0;
+    quint32 freeMapRow = 0;
+};
+
+quint8 typeCode(JetColumnType t)
+{
+    switch (t) {
+    case JetColumnType::Boolean:
+        return TypeBoolean;
+    case JetColumnType::Byte:
+        return TypeByte;
+    case JetColumnType::Integer:
+        return TypeInteger;
+    case JetColumnType::LongInteger:
+        return TypeLong;
+    case JetColumnType::Currency:
+        return TypeCurrency;
+    case JetColumnType::Single:
+        return TypeSingle;
+    case JetColumnType::Double:
+        return TypeDouble;
+    case JetColumnType::DateTime:
+        return TypeDateTime;
+    case JetColumnType::Text:
+        return TypeText;
+    case JetColumnType::Memo:
+        return TypeMemo;
+    }
+    return TypeLong;
+}
+
+int fixedLength(quint8 type)
+{
+    switch (type) {
+    case TypeBoolean:
+    case TypeByte:
+        return 1;
+    case TypeInteger:
+        return 2;
+    case TypeLong:
+    case TypeSingle:
+        return 4;
+    case TypeCurrency:
+    case TypeDouble:
+    case TypeDateTime:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+struct ColumnSpec
+{
+    QString name;
+    quint8 type;
+    int maxChars;
+};
+
+TableLayout layoutTable(const QString& name, bool system, const std::vector<ColumnSpec>& specs,
+                        const Format& fmt)
+{
+    TableLayout t;
+    t.name = name;
+    t.system = system;
+    int fixedOffset = 0;
+    for (const ColumnSpec& spec : specs) {
+        ColumnLayout c;
+        c.name = spec.name;
+        c.type = spec.type;
+        c.number = int(t.columns.size());
+        c.fixed = fixedLength(spec.type) > 0;
+        if (c.fixed) {
+            c.length = fixedLength(spec.type);
+            c.fixedSize =
+                spec.type == TypeBoolean ? 0 : c.length; // a truth value lives in the null mask
+            c.fixedOffset = fixedOffset;
+            fixedOffset += c.fixedSize;
+        } else {
+            c.varIndex = t.varCount++;
+            c.maxChars = spec.maxChars;
+            c.length = spec.type == TypeText ? (fmt.jet4 ? 2 * spec.maxChars : spec.maxChars) : 0;
+        }
+        t.columns.push_back(c);
+    }
+    return t;
+}
+
+// The definition page's bytes, ending with FF FF; at most one page.
+QByteArray tableDefinition(const TableLayout& t, const Format& fmt)
+{
+    const int headerSize = fmt.jet4 ? 63 : 43;
+    QByteArray d(headerSize, '\0');
+    put8(d, 0, 0x02);
+    put8(d, 1, 0x01);
+    const int ncols = int(t.columns.size());
+    if (fmt.jet4) {
+        put32(d, 12, kMagicTableNumber);
+        put32(d, 16, quint32(t.rowCount));
+        put32(d, 24, 1); // next autonumber, as Access leaves it in a table without one
+        put8(d, 40, t.system ? 0x53 : 0x4E);
+        put16(d, 41, quint16(ncols));
+        put16(d, 43, quint16(t.varCount));
+        put16(d, 45, quint16(ncols));
+        put32(d, 47, 0);
+        put32(d, 51, 0);
+        put32(d, 55, t.usageMapRow);
+        put32(d, 59, t.freeMapRow);
+    } else {
+        put8(d, 2, 'V');
+        put8(d, 3, 'C');
+        put32(d, 12, quint32(t.rowCount));
+        put8(d, 20, t.system ? 0x53 : 0x4E);
+        put16(d, 21, quint16(ncols));
+        put16(d, 23, quint16(t.varCount));
+        put16(d, 25, quint16(ncols));
+        put32(d, 27, 0);
+        put32(d, 31, 0);
+        put32(d, 35, t.usageMapRow);
+        put32(d, 39, t.freeMapRow);
+    }
+
+    for (const ColumnLayout& c : t.columns) {
+        const int at = d.size();
+        d.append(QByteArray(fmt.jet4 ? 25 : 18, '\0'));
+        const quint8 flags = c.fixed ? 0x03 : 0x02;
+        put8(d, at, c.type);
+        if (fmt.jet4) {
+            put32(d, at + 1, kMagicTableNumber);
+            put16(d, at + 5, quint16(c.number));
+            put16(d, at + 7, quint16(c.varIndex));
+            put16(d, at + 9, quint16(c.number));
+            put16(d, at + 11, kSortOrderGeneral);
+            put8(d, at + 15, flags);
+            put8(d, at + 16, c.type == TypeText ? 0x01 : 0x00); // compressed Unicode allowed
+            put16(d, at + 21, quint16(c.fixedOffset));
+            put16(d, at + 23, quint16(c.length));
+        } else {
+            put16(d, at + 1, quint16(c.number));
+            put16(d, at + 3, quint16(c.varIndex));
+            put16(d, at + 5, quint16(c.number));
+            put16(d, at + 9, kSortOrderGeneral);
+            put16(d, at + 11, kCodePageWestern);
+            put8(d, at + 13, flags);
+            put16(d, at + 14, quint16(c.fixedOffset));
+            put16(d, at + 16, quint16(c.length));
+        }
+    }
+    for (const ColumnLayout& c : t.columns) {
+        if (fmt.jet4) {
+            QByteArray name;
+            for (QChar ch : c.name)
+                append16(name, ch.unicode());
+            append16(d, quint16(name.size()));
+            d.append(name);
+        } else {
+            const QByteArray name = encodeText(c.name, fmt, QStringLiteral("column name"));
+            append8(d, quint8(name.size()));
+            d.append(name);
+        }
+    }
+    d.append(char(0xFF));
+    d.append(char(0xFF));
+    if (d.size() > fmt.pageSize)
+        fail(QStringLiteral("table %1: its definition does not fit in one page").arg(t.name));
+    put32(d, 8, quint32(d.size()));
+    if (fmt.jet4)
+        put16(d, 2, quint16(fmt.pageSize - 8 - d.size()));
+    return d;
+}
+
+// ---- pages -----------------------------------------------------------------------
+
+struct RowPage
+{
+    quint32 owner = 0;
+    bool longValues = false; // a long-value (LVAL) page
+    std::vector<QByteArray> rows;
+    int used = 0; // bytes of rows and their offsets
+};
+
+struct Page
+{
+    enum Kind
+    {
+        Raw,
+        Rows
+    } kind = Raw;
+    QByteArray raw; // Raw: the whole page
+    RowPage rows;
+};
+
+class FileBuilder
+{
+public:
+    explicit FileBuilder(const Format& fmt) : m_fmt(fmt) {}
+
+    int pageCount() const { return int(m_pages.size()); }
+
+    int addRawPage()
+    {
+        m_pages.push_back(Page{});
+        return pageCount() - 1;
+    }
+    void setRawPage(int page, const QByteArray& bytes) { m_pages[page].raw = bytes; }
+
+    int addRowPage(quint32 owner, bool longValues)
+    {
+        Page p;
+        p.kind = Page::Rows;
+        p.rows.owner = owner;
+        p.rows.longValues = longValues;
+        m_pages.push_back(p);
+        return pageCount() - 1;
+    }
+
+    bool fits(int page, int length) const
+    {
+        const RowPage& r = m_pages[page].rows;
+        return int(r.rows.size()) < kMaxRowsPerPage &&
+               m_fmt.rowCountOffset + 2 + r.used + length + 2 <= m_fmt.pageSize;
+    }
+
+    // Adds the row to the page (which must have room) and returns its pointer.
+    quint32 addRow(int page, const QByteArray& row)
+    {
+        RowPage& r = m_pages[page].rows;
+        r.rows.push_back(row);
+        r.used += row.size() + 2;
+        return (quint32(page) << 8) | quint32(r.rows.size() - 1);
+    }
+
+    QByteArray& row(quint32 pointer) { return m_pages[pointer >> 8].rows.rows[pointer & 0xFF]; }
+
+    int freeSpace(int page) const
+    {
+        return m_fmt.pageSize - m_fmt.rowCountOffset - 2 - m_pages[page].rows.used;
+    }
+
+    // A long value's bytes placed on LVAL pages: one row when it fits, otherwise
+    // a chain of rows that each begin with the pointer to the next. Returns the
+    // memo header's length-and-flags word and the first row's pointer.
+    std::pair<quint32, quint32> addLongValue(const QByteArray& data)
+    {
+        const int maxRow = m_fmt.maxRowLength();
+        if (data.size() <= maxRow)
+            return {quint32(data.size()) | 0x40000000u, addLongValueRow(data)};
+        std::vector<quint32> pointers;
+        const int chunk = maxRow - 4;
+        for (int at = 0; at < data.size(); at += chunk) {
+            QByteArray piece(4, '\0');
+            piece.append(data.mid(at, chunk));
+            pointers.push_back(addLongValueRow(piece));
+        }
+        for (size_t i = 0; i + 1 < pointers.size(); ++i)
+            put32(row(pointers[i]), 0, pointers[i + 1]);
+        return {quint32(data.size()), pointers.front()};
+    }
+
+    QByteArray serialize() const
+    {
+        QByteArray out;
+        out.reserve(pageCount() * m_fmt.pageSize);
+        for (const Page& p : m_pages) {
+            QByteArray page(m_fmt.pageSize, '\0');
+            if (p.kind == Page::Raw) {
+                page.replace(0, p.raw.size(), p.raw);
+            } else {
+                const RowPage& r = p.rows;
+                put8(page, 0, 0x01);
+                put8(page, 1, 0x01);
+                put16(page, 2, quint16(m_fmt.pageSize - m_fmt.rowCountOffset - 2 - r.used));
+                if (r.longValues)
+                    page.replace(4, 4, "LVAL", 4);
+                else
+                    put32(page, 4, r.owner);
+                put16(page, m_fmt.rowCountOffset, quint16(r.rows.size()));
+                int end = m_fmt.pageSize;
+                for (size_t i = 0; i < r.rows.size(); ++i) {
+                    const int start = end - int(r.rows[i].size());
+                    put16(page, m_fmt.rowCountOffset + 2 + 2 * int(i), quint16(start));
+                    page.replace(start, r.rows[i].size(), r.rows[i]);
+                    end = start;
+                }
+            }
+            out.append(page);
+        }
+        return out;
+    }
+
+private:
+    quint32 addLongValueRow(const QByteArray& row)
+    {
+        if (m_lvalPage < 0 || !fits(m_lvalPage, row.size()))
+            m_lvalPage = addRowPage(0, true);
+        return addRow(m_lvalPage, row);
+    }
+
+    Format m_fmt;
+    std::vector<Page> m_pages;
+    int m_lvalPage = -1;
+};
+
+// ---- rows ------------------------------------------------------------------------
+
+// A date as Access stores it: days since 30 December 1899, the time of day as
+// the fraction (added away from zero before that day). The wall-clock time is
+// stored; the time zone is not.
+double accessDate(const QDateTime& dt)
+{
+    static const QDate epoch(1899, 12, 30);
+    const qint64 days = epoch.daysTo(dt.date());
+    const double fraction = dt.time().msecsSinceStartOfDay() / 86400000.0;
+    return days >= 0 ? double(days) + fraction : double(days) - fraction;
+}
+
+struct Cell
+{
+    bool null = true;
+    QByteArray bytes;   // fixed: the value; variable: the stored text or memo bytes
+    bool truth = false; // Boolean
+};
+
+QString cellKind(const JetCell& cell)
+{
+    switch (cell.index()) {
+    case 0:
+        return QStringLiteral("Null");
+    case 1:
+        return QStringLiteral("a whole number");
+    case 2:
+        return QStringLiteral("a floating-point number");
+    case 3:
+        return QStringLiteral("a truth value");
+    case 4:
+        return QStringLiteral("a text");
+    default:
+        return QStringLiteral("a date");
+    }
+}
+
+QString typeName(quint8 type)
+{
+    switch (type) {
+    case TypeBoolean:
+        return QStringLiteral("Boolean");
+    case TypeByte:
+        return QStringLiteral("Byte");
+    case TypeInteger:
+        return QStringLiteral("Integer");
+    case TypeLong:
+        return QStringLiteral("Long Integer");
+    case TypeCurrency:
+        return QStringLiteral("Currency");
+    case TypeSingle:
+        return QStringLiteral("Single");
+    case TypeDouble:
+        return QStringLiteral("Double");
+    case TypeDateTime:
+        return QStringLiteral("Date/Time");
+    case TypeText:
+        return QStringLiteral("Text");
+    case TypeMemo:
+        return QStringLiteral("Memo");
+    default:
+        return QStringLiteral("OLE");
+    }
+}
+
+Cell encodeCell(const JetCell& value, const ColumnLayout& col, const Format& fmt,
+                const QString& where)
+{
+    Cell cell;
+    if (std::holds_alternative<std::monostate>(value))
+        return cell;
+    auto wrongKind = [&] {
+        fail(QStringLiteral("%1: %2 cannot be stored in a %3 column")
+                 .arg(where, cellKind(value), typeName(col.type)));
+    };
+    auto wholeNumber = [&](qint64 lo, qint64 hi) {
+        if (!std::holds_alternative<qint64>(value))
+            wrongKind();
+        const qint64 v = std::get<qint64>(value);
+        if (v < lo || v > hi)
+            fail(QStringLiteral("%1: %2 is out of range for a %3 column (%4 to %5)")
+                     .arg(where)
+                     .arg(v)
+                     .arg(typeName(col.type))
+                     .arg(lo)
+                     .arg(hi));
+        return v;
+    };
+    auto number = [&]() -> double {
+        if (std::holds_alternative<qint64>(value))
+            return double(std::get<qint64>(value));
+        if (!std::holds_alternative<double>(value))
+            wrongKind();
+        const double d = std::get<double>(value);
+        if (!std::isfinite(d))
+            fail(QStringLiteral("%1: %2 cannot be stored").arg(where).arg(d));
+        return d;
+    };
+    cell.null = false;
+    cell.bytes = QByteArray(col.fixedSize, '\0');
+    switch (col.type) {
+    case TypeBoolean:
+        if (!std::holds_alternative<bool>(value))
+            wrongKind();
+        cell.truth = std::get<bool>(value);
+        break;
+    case TypeByte:
+        put8(cell.bytes, 0, quint8(wholeNumber(0, 255)));
+        break;
+    case TypeInteger:
+        put16(cell.bytes, 0, quint16(wholeNumber(-32768, 32767)));
+        break;
+    case TypeLong:
+        put32(cell.bytes, 0,
+              quint32(wholeNumber(std::numeric_limits<qint32>::min(),
+                                  std::numeric_limits<qint32>::max())));
+        break;
+    case TypeCurrency: {
+        // Ten-thousandths of the unit in a 64-bit integer.
+        const double scaled = std::round(number() * 10000.0);
+        if (std::fabs(scaled) >= 9.2e18)
+            fail(QStringLiteral("%1: the amount is out of range for a Currency column").arg(where));
+        put64(cell.bytes, 0, quint64(qint64(scaled)));
+        break;
+    }
+    case TypeSingle: {
+        const double d = number();
+        if (std::fabs(d) > std::numeric_limits<float>::max())
+            fail(QStringLiteral("%1: %2 is out of range for a Single column").arg(where).arg(d));
+        const float f = float(d);
+        quint32 bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        put32(cell.bytes, 0, bits);
+        break;
+    }
+    case TypeDouble: {
+        const double d = number();
+        quint64 bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        put64(cell.bytes, 0, bits);
+        break;
+    }
+    case TypeDateTime: {
+        if (!std::holds_alternative<QDateTime>(value))
+            wrongKind();
+        const QDateTime& dt = std::get<QDateTime>(value);
+        if (!dt.isValid())
+            fail(QStringLiteral("%1: an invalid date cannot be stored").arg(where));
+        const double d = accessDate(dt);
+        quint64 bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        put64(cell.bytes, 0, bits);
+        break;
+    }
+    case TypeText:
+    case TypeMemo: {
+        if (!std::holds_alternative<QString>(value))
+            wrongKind();
+        const QString& s = std::get<QString>(value);
+        if (col.type == TypeText && s.size() > col.maxChars)
+            fail(QStringLiteral("%1: the text has %2 characters, more than the column's %3")
+                     .arg(where)
+                     .arg(s.size())
+                     .arg(col.maxChars));
+        cell.bytes = encodeText(s, fmt, where);
+        if (cell.bytes.size() >= (1 << 24))
+            fail(QStringLiteral("%1: the text is too long to be stored").arg(where));
+        break;
+    }
+    default:
+        wrongKind();
+    }
+    return cell;
+}
+
+// The variable-column offsets and the end of the data, from the row's start.
+QByteArray variableTable(const std::vector<int>& offsets, const Format& fmt, int varCount,
+                         int nullMaskSize, int* rowLength)
+{
+    // offsets holds each variable column's start, then the end of the data.
+    const int dataEnd = offsets.back();
+    QByteArray tail;
+    if (fmt.jet4) {
+        for (int i = varCount; i >= 0; --i)
+            append16(tail, quint16(offsets[i]));
+        append16(tail, quint16(varCount));
+        *rowLength = dataEnd + tail.size() + nullMaskSize;
+        return tail;
+    }
+    // Jet 3 offsets are one byte; for each multiple of 256 that the data reaches,
+    // a jump byte names the first offset at or beyond it. Readers count
+    // (row length - 1) / 256 jump bytes and ignore the last one when the data
+    // does not reach that many multiples, so a dummy is added where the row's
+    // length needs it.
+    const int jumps = dataEnd / 256;
+    const int base = dataEnd + (varCount + 1) + 1 + nullMaskSize;
+    int written = jumps;
+    if ((base + jumps - 1) / 256 != jumps) {
+        written = jumps + 1;
+        if ((base + written - 1) / 256 != written)
+            fail(QStringLiteral("row layout")); // cannot happen for rows that fit a page
+    }
+    for (int i = varCount; i >= 0; --i)
+        append8(tail, quint8(offsets[i] & 0xFF));
+    if (written > jumps)
+        append8(tail, 0xFF);
+    for (int k = jumps - 1; k >= 0; --k) {
+        int first = 0;
+        while (offsets[first] < 256 * (k + 1))
+            ++first;
+        append8(tail, quint8(first));
+    }
+    append8(tail, quint8(varCount));
+    *rowLength = base + written;
+    return tail;
+}
+
+constexpr int kMemoHeader = 12;
+
+struct RowInput
+{
+    std::vector<Cell> cells;
+    std::vector<bool> memoOut; // per column: the memo goes to long-value pages
+    std::vector<std::pair<quint32, quint32>> memoRef;
+};
+
+QByteArray buildRow(const TableLayout& t, const RowInput& in, const Format& fmt)
+{
+    const int ncols = int(t.columns.size());
+    QByteArray row;
+    if (fmt.jet4)
+        append16(row, quint16(ncols));
+    else
+        append8(row, quint8(ncols));
+    const int fixedStart = row.size();
+    int fixedSize = 0;
+    for (const ColumnLayout& c : t.columns)
+        fixedSize = std::max(fixedSize, c.fixedOffset + c.fixedSize);
+    row.append(QByteArray(fixedSize, '\0'));
+
+    QByteArray nullMask((ncols + 7) / 8, '\0');
+    std::vector<int> offsets;
+    for (const ColumnLayout& c : t.columns) {
+        const Cell& cell = in.cells[c.number];
+        const bool present = c.type == TypeBoolean ? cell.truth : !cell.null;
+        if (present)
+            nullMask[c.number / 8] = char(nullMask[c.number / 8] | (1 << (c.number % 8)));
+        if (c.fixed) {
+            if (!cell.null && c.fixedSize > 0)
+                row.replace(fixedStart + c.fixedOffset, c.fixedSize, cell.bytes);
+            continue;
+        }
+    }
+    for (const ColumnLayout& c : t.columns) {
+        if (c.fixed)
+            continue;
+        offsets.push_back(row.size());
+        const Cell& cell = in.cells[c.number];
+        if (cell.null)
+            continue;
+        if (c.type == TypeMemo) {
+            QByteArray header(kMemoHeader, '\0');
+            if (in.memoOut[c.number]) {
+                put32(header, 0, in.memoRef[c.number].first);
+                put32(header, 4, in.memoRef[c.number].second);
+                row.append(header);
+            } else {
+                put32(header, 0, quint32(cell.bytes.size()) | 0x80000000u);
+                row.append(header);
+                row.append(cell.bytes);
+            }
+        } else {
+            row.append(cell.bytes);
+        }
+    }
+    if (t.varCount > 0) {
+        offsets.push_back(row.size());
+        int length = 0;
+        const QByteArray tail = variableTable(offsets, fmt, t.varCount, nullMask.size(), &length);
+        row.append(tail);
+    }
+    row.append(nullMask);
+    return row;
+}
+
+QString rowWhere(const TableLayout& t, int row, const ColumnLayout& c)
+{
+    return QStringLiteral("table %1, row %2, column %3").arg(t.name).arg(row + 1).arg(c.name);
+}
+
+// Encodes and places one table's rows on data pages (and long values on LVAL pages).
+void writeRows(FileBuilder& file, TableLayout& t, const std::vector<std::vector<JetCell>>& rows,
+               const Format& fmt)
+{
+    int current = -1;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const std::vector<JetCell>& values = rows[r];
+        if (values.size() != t.columns.size())
+            fail(QStringLiteral("table %1, row %2: %3 cells for %4 columns")
+                     .arg(t.name)
+                     .arg(r + 1)
+                     .arg(values.size())
+                     .arg(t.columns.size()));
+        RowInput in;
+        in.memoOut.assign(t.columns.size(), false);
+        in.memoRef.assign(t.columns.size(), {0, 0});
+        for (const ColumnLayout& c : t.columns)
+            in.cells.push_back(encodeCell(values[c.number], c, fmt, rowWhere(t, int(r), c)));
+
+        // Memos stay inline while the row fits a page; the largest go out first.
+        QByteArray row = buildRow(t, in, fmt);
+        while (row.size() > fmt.maxRowLength()) {
+            int largest = -1;
+            for (const ColumnLayout& c : t.columns) {
+                if (c.type != TypeMemo || in.cells[c.number].null || in.memoOut[c.number] ||
+                    in.cells[c.number].bytes.isEmpty())
+                    continue;
+                if (largest < 0 || in.cells[c.number].bytes.size() > in.cells[largest].bytes.size())
+                    largest = c.number;
+            }
+            if (largest < 0)
+                fail(QStringLiteral("table %1, row %2: the row is too long for a page (%3 bytes, "
+                                    "at most %4)")
+                         .arg(t.name)
+                         .arg(r + 1)
+                         .arg(row.size())
+                         .arg(fmt.maxRowLength()));
+            in.memoOut[largest] = true;
+            row = buildRow(t, in, fmt);
+        }
+        for (const ColumnLayout& c : t.columns)
+            if (in.memoOut[c.number])
+                in.memoRef[c.number] = file.addLongValue(in.cells[c.number].bytes);
+        row = buildRow(t, in, fmt);
+
+        if (current < 0 || !file.fits(current, row.size())) {
+            current = file.addRowPage(quint32(t.definitionPage), false);
+            t.dataPages.push_back(current);
+        }
+        file.addRow(current, row);
+    }
+    t.rowCount = int(rows.size());
+}
+
+// A type-0 usage map: a first page and a bitmap of the pages after it.
+QByteArray usageMap(const std::vector<int>& pages, const Format& fmt, const QString& table)
+{
+    const int first = pages.empty() ? 0 : pages.front();
+    const int last = pages.empty() ? 0 : pages.back();
+    const int bytes = std::max(fmt.mapBitmapBytes, (last - first) / 8 + 1);
+    QByteArray map(5 + bytes, '\0');
+    put32(map, 1, quint32(first));
+    for (int p : pages)
+        map[5 + (p - first) / 8] = char(map[5 + (p - first) / 8] | (1 << ((p - first) % 8)));
+    if (map.size() > fmt.maxRowLength())
+        fail(QStringLiteral("table %1 spans too many pages").arg(table));
+    return map;
+}
+
+// ---- the header page ---------------------------------------------------------------
+
+// RC4 keystream XORed over data.
+void rc4(const QByteArray& key, char* data, int length)
+{
+    std::array<quint8, 256> s;
+    for (int i = 0; i < 256; ++i)
+        s[i] = quint8(i);
+    int j = 0;
+    for (int i = 0; i < 256; ++i) {
+        j = (j + s[i] + quint8(key[i % key.size()])) & 0xFF;
+        std::swap(s[i], s[j]);
+    }
+    int a = 0;
+    j = 0;
+    for (int n = 0; n < length; ++n) {
+        a = (a + 1) & 0xFF;
+        j = (j + s[a]) & 0xFF;
+        std::swap(s[a], s[j]);
+        data[n] = char(quint8(data[n]) ^ s[(s[a] + s[j]) & 0xFF]);
+    }
+}
+
+QByteArray headerPage(const Format& fmt, double created)
+{
+    QByteArray p(fmt.pageSize, '\0');
+    put32(p, 0, 0x00000100);
+    p.replace(4, 16, "Standard Jet DB\0", 16);
+    put32(p, 0x14, fmt.jet4 ? 1 : 0);
+    // Constant in every file Access writes, both versions.
+    static const quint8 kFixed[] = {0x00, 0x01, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00,
+                                    0x02, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00,
+                                    0x04, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00};
+    p.replace(0x18, int(sizeof kFixed), reinterpret_cast<const char*>(kFixed), int(sizeof kFixed));
+    put16(p, 0x3C, kCodePageWestern);
+    put32(p, 0x3E, 0); // database key: not encrypted
+    if (fmt.jet4) {
+        // An empty password area, masked with the creation day as Access does.
+        const quint32 day = quint32(qint32(std::floor(created)));
+        for (int i = 0; i < 40; i += 4)
+            put32(p, 0x42 + i, day);
+        put32(p, 0x6E, kSortOrderGeneral);
+        quint64 bits;
+        std::memcpy(&bits, &created, sizeof bits);
+        put64(p, 0x72, bits);
+    } else {
+        put16(p, 0x3A, kSortOrderGeneral);
+    }
+    rc4(QByteArray("\xC7\xDA\x39\x6B", 4), p.data() + 0x18, fmt.jet4 ? 128 : 126);
+    return p;
+}
+
+QDateTime creationTime()
+{
+    // SOURCE_DATE_EPOCH makes builds of the same source byte for byte the same.
+    bool ok = false;
+    const qint64 epoch = qEnvironmentVariable("SOURCE_DATE_EPOCH").toLongLong(&ok);
+    if (ok)
+        return QDateTime::fromSecsSinceEpoch(epoch, QTimeZone::utc());
+    return QDateTime::currentDateTimeUtc();
+}
+
+// ---- the whole file ---------------------------------------------------------------
+
+constexpr quint32 kTablesContainerId = 0x0F000001;
+constexpr quint32 kRootContainerId = 0x0F000000;
+constexpr quint32 kSystemObjectFlag = 0x80000000;
+
+void checkTables(const std::vector<JetTableData>& tables, const Format& fmt)
+{
+    QSet<QString> names;
+    names.insert(QStringLiteral("msysobjects"));
+    for (const JetTableData& t : tables) {
+        if (t.name.isEmpty() || t.name.size() > 64)
+            fail(QStringLiteral("a table name must have 1 to 64 characters: \"%1\"").arg(t.name));
+        if (names.contains(t.name.toLower()))
+            fail(QStringLiteral("table %1: the name is already used").arg(t.name));
+        names.insert(t.name.toLower());
+        encodeText(t.name, fmt, QStringLiteral("table name %1").arg(t.name));
+        if (t.columns.empty() || t.columns.size() > 255)
+            fail(QStringLiteral("table %1: a table needs 1 to 255 columns").arg(t.name));
+        QSet<QString> columns;
+        for (const JetColumn& c : t.columns) {
+            if (c.name.isEmpty() || c.name.size() > 64)
+                fail(QStringLiteral("table %1: a column name must have 1 to 64 characters: "
+                                    "\"%2\"")
+                         .arg(t.name, c.name));
+            if (columns.contains(c.name.toLower()))
+                fail(QStringLiteral("table %1: the column name %2 is used twice")
+                         .arg(t.name, c.name));
+            columns.insert(c.name.toLower());
+            encodeText(c.name, fmt, QStringLiteral("table %1, column name %2").arg(t.name, c.name));
+            if (c.type == JetColumnType::Text && (c.maxLength < 1 || c.maxLength > 255))
+                fail(QStringLiteral("table %1, column %2: a text column holds 1 to 255 characters")
+                         .arg(t.name, c.name));
+        }
+    }
+}
+
+QByteArray buildFile(const std::vector<JetTableData>& tables, const Format& fmt)
+{
+    checkTables(tables, fmt);
+    const QDateTime created = creationTime();
+    const double createdValue = accessDate(created);
+
+    FileBuilder file(fmt);
+    const int headerPageNo = file.addRawPage();
+    const int globalMapPage = file.addRowPage(1, false);
+    for (int i = 0; i < 2; ++i)
+        file.addRow(globalMapPage, QByteArray(5 + fmt.mapBitmapBytes, '\0'));
+
+    TableLayout catalog = layoutTable(QStringLiteral("MSysObjects"), true,
+                                      {{QStringLiteral("Id"), TypeLong, 0},
+                                       {QStringLiteral("ParentId"), TypeLong, 0},
+                                       {QStringLiteral("Name"), TypeText, 255},
+                                       {QStringLiteral("Type"), TypeInteger, 0},
+                                       {QStringLiteral("DateCreate"), TypeDateTime, 0},
+                                       {QStringLiteral("DateUpdate"), TypeDateTime, 0},
+                                       {QStringLiteral("Flags"), TypeLong, 0},
+                                       {QStringLiteral("LvProp"), TypeOle, 0}},
+                                      fmt);
+    catalog.definitionPage = file.addRawPage();
+
+    std::vector<TableLayout> layouts;
+    for (const JetTableData& t : tables) {
+        std::vector<ColumnSpec> specs;
+        for (const JetColumn& c : t.columns)
+            specs.push_back({c.name, typeCode(c.type), c.maxLength});
+        layouts.push_back(layoutTable(t.name, false, specs, fmt));
+        layouts.back().definitionPage = file.addRawPage();
+    }
+
+    // The catalog: the container of tables, the catalog itself, each user table.
+    auto catalogRow = [&](quint32 id, quint32 parent, const QString& name, qint64 type,
+                          quint32 flags) {
+        return std::vector<JetCell>{
+            qint64(qint32(id)),    qint64(qint32(parent)), name, type, created, created,
+            qint64(qint32(flags)), std::monostate{}};
+    };
+    std::vector<std::vector<JetCell>> catalogRows;
+    catalogRows.push_back(catalogRow(kTablesContainerId, kRootContainerId, QStringLiteral("Tables"),
+                                     3, kSystemObjectFlag));
+    catalogRows.push_back(catalogRow(quint32(catalog.definitionPage), kTablesContainerId,
+                                     catalog.name, 1, kSystemObjectFlag));
+    for (const TableLayout& t : layouts)
+        catalogRows.push_back(
+            catalogRow(quint32(t.definitionPage), kTablesContainerId, t.name, 1, 0));
+
+    writeRows(file, catalog, catalogRows, fmt);
+    for (size_t i = 0; i < tables.size(); ++i)
+        writeRows(file, layouts[i], tables[i].rows, fmt);
+
+    // Usage maps of every table: the pages it owns, and the page it would fill next.
+    std::vector<TableLayout*> all{&catalog};
+    for (TableLayout& t : layouts)
+        all.push_back(&t);
+    int mapPage = -1;
+    for (TableLayout* t : all) {
+        const QByteArray owned = usageMap(t->dataPages, fmt, t->name);
+        std::vector<int> roomy;
+        if (!t->dataPages.empty() && file.freeSpace(t->dataPages.back()) > 0)
+            roomy.push_back(t->dataPages.back());
+        const QByteArray free = usageMap(roomy, fmt, t->name);
+        if (mapPage < 0 || !file.fits(mapPage, owned.size() + free.size() + 2))
+            mapPage = file.addRowPage(0, false);
+        t->usageMapRow = file.addRow(mapPage, owned);
+        t->freeMapRow = file.addRow(mapPage, free);
+    }
+
+    file.setRawPage(headerPageNo, headerPage(fmt, createdValue));
+    file.setRawPage(catalog.definitionPage, tableDefinition(catalog, fmt));
+    for (const TableLayout& t : layouts)
+        file.setRawPage(t.definitionPage, tableDefinition(t, fmt));
+    return file.serialize();
+}
+
+} // namespace
+
+bool writeJetDatabase(const QString& path, const std::vector<JetTableData>& tables,
+                      JetVersion version, QString* error)
+{
+    auto report = [&](const QString& message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    QByteArray bytes;
+    try {
+        bytes = buildFile(tables, formatFor(version));
+    } catch (const WriteFailure& failure) {
+        return report(failure.message);
+    }
+    // Written beside the target and renamed into place only when complete.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return report(QStringLiteral("cannot write %1: %2")
+                          .arg(QDir::toNativeSeparators(path), out.errorString()));
+    if (out.write(bytes) != bytes.size() || !out.commit()) {
+        const QString why = out.errorString();
+        out.cancelWriting();
+        return report(
+            QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(path), why));
+    }
+    return true;
+}
+
+JetTableData bookTable(const std::vector<BookRow>& rows)
+{
+    JetTableData t;
+    t.name = QStringLiteral("tblMain");
+    t.columns = {{QStringLiteral("mycounter"), JetColumnType::LongInteger, 0},
+                 {QStringLiteral("id"), JetColumnType::LongInteger, 0},
+                 {QStringLiteral("header"), JetColumnType::Text, 255},
+                 {QStringLiteral("body"), JetColumnType::Memo, 0}};
+    t.rows.reserve(rows.size());
+    for (const BookRow& r : rows) {
+        std::vector<JetCell> cells(4);
+        if (r.mycounter)
+            cells[0] = qint64(*r.mycounter);
+        if (r.id)
+            cells[1] = qint64(*r.id);
+        if (r.header)
+            cells[2] = *r.header;
+        if (r.body)
+            cells[3] = *r.body;
+        t.rows.push_back(std::move(cells));
+    }
+    return t;
+}
+
+bool writeBookDatabase(const QString& path, const std::vector<BookRow>& rows, JetVersion version,
+                       QString* error)
+{
+    return writeJetDatabase(path, {bookTable(rows)}, version, error);
+}
