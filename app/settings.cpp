@@ -1,6 +1,5 @@
 #include "settings.h"
 
-#include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
@@ -8,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace {

@@ -6,9 +6,11 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialogButtonBox>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -134,19 +136,60 @@ private slots:
         QCOMPARE(&platform(), production);
     }
 
+    // In a process of its own: the helper ends at once from a key handler. On
+    // X11 a stand-in clipboard manager checks that the clipboard was handed over.
+    void productionEndAtOnce_data()
+    {
+        QTest::addColumn<bool>("x11");
+        QTest::newRow("offscreen") << false;
+        QTest::newRow("x11 with a clipboard manager") << true;
+    }
+
     void productionEndAtOnce()
     {
+        QFETCH(bool, x11);
         QTemporaryDir markers;
         QVERIFY(markers.isValid());
-        QProcess helper;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QString program = QStringLiteral(END_AT_ONCE_HELPER);
+        QStringList arguments{markers.path()};
+        QProcess xserver;
+        if (x11) {
+            const QString manager = QStringLiteral(CLIPBOARD_MANAGER_HELPER);
+            const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+            if (manager.isEmpty() || xvfb.isEmpty() ||
+                !QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                               QStringLiteral("/platforms/libqxcb.so")))
+                QSKIP("needs Xvfb, the xcb headers and Qt's xcb platform plugin");
+            // The server picks a free display and writes its number to stdout.
+            xserver.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                 QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            QByteArray display;
+            while (!display.endsWith('\n') && xserver.waitForReadyRead(20000))
+                display += xserver.readAllStandardOutput();
+            QVERIFY2(!display.trimmed().isEmpty(), "Xvfb did not start");
+            env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + display.trimmed());
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            arguments.prepend(program);
+            program = manager;
+        } else {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        }
+        QProcess helper;
         helper.setProcessEnvironment(env);
-        helper.start(QStringLiteral(END_AT_ONCE_HELPER), {markers.path()});
-        QVERIFY(helper.waitForFinished(60000));
+        helper.start(program, arguments);
+        const bool finished = helper.waitForFinished(90000);
+        if (x11) {
+            xserver.terminate();
+            xserver.waitForFinished(10000);
+        }
+        QVERIFY(finished);
         QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
         QCOMPARE(helper.exitCode(), 0);
-        QCOMPARE(helper.readAllStandardOutput(), QByteArray("ending at once"));
+        const QByteArray out = helper.readAllStandardOutput();
+        QVERIFY2(out.startsWith("ending at once"), out.constData());
+        if (x11)
+            QVERIFY2(out.contains("\nsaved: a copied passage\n"), out.constData());
         QVERIFY2(!QFile::exists(markers.filePath(QStringLiteral("closed"))), "close handling ran");
         QVERIFY2(!QFile::exists(markers.filePath(QStringLiteral("after"))),
                  "code after endAtOnce ran");

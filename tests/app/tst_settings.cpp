@@ -128,7 +128,7 @@ private slots:
     void savedRecordLoadsBack()
     {
         SettingsRecord r;
-        r.FontName = QStringLiteral("Caslon, Old Face");
+        r.FontName = QStringLiteral("Caslon, \u00d6ld Face");
         r.FontSize = -32768;
         r.FontBold = -1;
         r.FontItalic = -1;

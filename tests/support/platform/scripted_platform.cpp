@@ -66,9 +66,11 @@ bool ScriptedPlatform::choosePrinter(QWidget*, QPrinter& printer)
 void ScriptedPlatform::endAtOnce()
 {
     ++endedAtOnce;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        w->hide();
-        w->deleteLater();
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            w->hide();
+            w->deleteLater();
+        }
     }
     throw EndedAtOnce{};
 }
