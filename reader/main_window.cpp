@@ -1,0 +1,92 @@
+// The window's Load and Unload handling and the events it watches for its
+// controls.
+
+#include "main_window.h"
+#include "record_navigator.h"
+
+#include "center_form.h"
+#include "database_location.h"
+#include "icons.h"
+#include "maker.h"
+#include "passages.h"
+#include "platform.h"
+#include "settings.h"
+#include "twips.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+
+frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("The Velmor Words (Written by ") + QLatin1String(kAuthorName) +
+                   QLatin1Char(')'));
+    setWindowIcon(velmorIcon(VelmorIcon::Sun));
+
+    createControls();
+    createMenus();
+    createKeyboard();
+    connectPaging();
+    connectSearch();
+    connectJump();
+    datVelmor->setRecordChanged([this] { datVelmor_Reposition(); });
+
+    // The client area (below the menu bar) starts at 9075 x 5010 twips.
+    resize(twipsToPixels(9075), twipsToPixels(5010) + menuBar()->sizeHint().height());
+    layout()->activate();
+
+    // Load.
+    CenterForm(*this);
+    dockStatBar();
+    Form_Resize();
+
+    datVelmor->open(locateDatabase());
+}
+
+frmMain::~frmMain() = default;
+
+Recordset* frmMain::recordset() const
+{
+    return datVelmor->recordset();
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    // Unload. The drawing failure unloads the window before Qt may close it
+    // again; the settings are saved once.
+    handleEvent([&] {
+        if (!m_unloaded) {
+            m_unloaded = true;
+            SaveSettings();
+        }
+    });
+    event->accept();
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_client && event->type() == QEvent::Resize) {
+        handleEvent([&] {
+            dockStatBar();
+            Form_Resize();
+        });
+        return false;
+    }
+    if ((watched == txtFind || watched == txtVelmor) && event->type() == QEvent::ShortcutOverride) {
+        // The text boxes would take Ctrl+X and Ctrl+C for themselves; the
+        // menu's commands win.
+        if (isMenuShortcut(*static_cast<QKeyEvent*>(event))) {
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
+    if (isListInput(watched, event))
+        m_entryJumped = -1;
+    return QMainWindow::eventFilter(watched, event);
+}

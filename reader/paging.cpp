@@ -1,0 +1,58 @@
+// Moving between pages with the scroll bar, and the page size menu.
+
+#include "main_window.h"
+
+#include "globals.h"
+#include "passages.h"
+#include "platform.h"
+
+#include <QAction>
+#include <QScrollBar>
+
+void frmMain::connectPaging()
+{
+    // The scroll bar does not track: sliderMoved reports the thumb while it
+    // is dragged, valueChanged every change of the value, including the one
+    // a release makes.
+    connect(hsbVelmor, &QScrollBar::valueChanged, this,
+            [this] { handleEvent([&] { hsbVelmor_Change(); }); });
+    connect(hsbVelmor, &QScrollBar::sliderMoved, this,
+            [this](int position) { handleEvent([&] { hsbVelmor_Scroll(position); }); });
+}
+
+void frmMain::hsbVelmor_Change()
+{
+    counterJump(hsbVelmor->value());
+}
+
+void frmMain::hsbVelmor_Scroll(int position)
+{
+    // Live tracking only with one passage per page; larger pages change on release.
+    if (gSettings.ParagraphsPerPage == 1)
+        counterJump(position);
+}
+
+void frmMain::counterJump(int value)
+{
+    // A value without a record leaves the page as it is.
+    if (Recordset* records = recordset())
+        records->findFirst(QStringLiteral("mycounter = ") + QString::number(value));
+}
+
+void frmMain::setParaCheck(int k)
+{
+    if (k < 1 || k > 10)
+        return;
+    for (int i = 1; i <= 10; ++i)
+        mnuPara[i]->setChecked(false);
+    mnuPara[k]->setChecked(true);
+}
+
+void frmMain::mnuPara_Click(int index)
+{
+    for (int i = 1; i <= 10; ++i)
+        mnuPara[i]->setChecked(false);
+    gSettings.ParagraphsPerPage = qint16(index);
+    mnuPara[index]->setChecked(true);
+    ApplySettings();
+}
