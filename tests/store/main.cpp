@@ -1,0 +1,12 @@
+#include "tests.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int failures = 0;
+    failures += runCriteriaTests(argc, argv);
+    failures += runRecordsetTests(argc, argv);
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,5 @@
+#pragma once
+// Each test class of the store room runs through one of these.
+
+int runCriteriaTests(int argc, char** argv);
+int runRecordsetTests(int argc, char** argv);
