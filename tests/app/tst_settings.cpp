@@ -316,27 +316,38 @@ private slots:
     void unwritableFile_data()
     {
         QTest::addColumn<QString>("obstacle"); // relative to XDG_CONFIG_HOME
-        QTest::addColumn<bool>("asDirectory");
-        QTest::newRow("file is a directory") << QStringLiteral("Velmor/Velmor.ini") << true;
-        QTest::newRow("directory is a file") << QStringLiteral("Velmor") << false;
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("file is a directory") << QStringLiteral("Velmor/Velmor.ini") << "directory";
+        QTest::newRow("directory is a file") << QStringLiteral("Velmor") << "file";
+        QTest::newRow("read-only directory") << QStringLiteral("Velmor") << "read-only directory";
     }
 
     void unwritableFile()
     {
         QFETCH(QString, obstacle);
-        QFETCH(bool, asDirectory);
+        QFETCH(QString, kind);
         const QString path = m_config->filePath(obstacle);
-        if (asDirectory) {
-            QVERIFY(QDir().mkpath(path));
-        } else {
+        if (kind == QLatin1String("file")) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(QDir().mkpath(path));
+        }
+        if (kind == QLatin1String("read-only directory")) {
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner));
+            if (QFileInfo(path).isWritable()) {
+                QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                QSKIP("permissions do not bind this user (root)");
+            }
         }
         LoadSettings();
         QCOMPARE(gSettings, defaultSettings());
         SaveSettings();
-        QVERIFY(!lastSaveSucceeded());
-        QCOMPARE(QFileInfo(path).isDir(), asDirectory);
+        const bool saved = lastSaveSucceeded();
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(!saved);
+        QCOMPARE(QFileInfo(path).isDir(), kind != QLatin1String("file"));
+        QVERIFY(!QFile::exists(settingsFilePath()) || QFileInfo(settingsFilePath()).isDir());
     }
 };
 
