@@ -4,11 +4,11 @@
 #include <QStandardPaths>
 #include <QStringList>
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -32,7 +32,7 @@ bool isAsciiDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Checks the accepted grammar on a trimmed Latin-1 text; from_chars alone
+// Checks the accepted grammar on a trimmed ASCII text; from_chars alone
 // would also take "inf", "nan" and hexadecimal floats.
 bool isPlainNumber(const std::string& s)
 {
