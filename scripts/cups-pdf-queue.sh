@@ -37,8 +37,15 @@ if ! lpstat -p "$queue" >/dev/null 2>&1; then
   driver=$(lpinfo -m 2>/dev/null | awk 'tolower($0) ~ /cups-pdf_opt/ { print $1; exit }')
   [ -n "$driver" ] || driver=$(lpinfo -m 2>/dev/null | awk 'tolower($0) ~ /cups-pdf/ { print $1; exit }')
   [ -n "$driver" ] || fail "no cups-pdf driver found (printer-driver-cups-pdf)"
-  lpadmin -p "$queue" -v cups-pdf:/ -E -m "$driver" >/dev/null 2>&1 ||
+  lpadmin -p "$queue" -v cups-pdf:/ -E -m "$driver" -o printer-is-shared=false >/dev/null 2>&1 ||
     fail "lpadmin could not add the queue $queue"
+fi
+
+# The queue's PDF-to-PostScript step must keep the fonts' text: Ghostscript's
+# turns them into Type 3 glyphs that pdftotext cannot read back.
+if ! lpoptions -p "$queue" 2>/dev/null | grep -q 'pdftops-renderer=pdftocairo'; then
+  lpadmin -p "$queue" -o pdftops-renderer-default=pdftocairo >/dev/null 2>&1 ||
+    fail "lpadmin could not set the PostScript renderer of $queue"
 fi
 
 if ! lpstat -d 2>/dev/null | grep -q ": $queue\$"; then

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QPicture>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrinter>
@@ -68,19 +69,27 @@ private:
 // printable area, and is shrunk evenly only when that area is smaller.
 void printWindowImage(QPrinter& printer, QWidget& window, int pages)
 {
+    // Drawn through a picture, so that the text reaches the printer as text in
+    // its font; rendering onto the printer's painter would send a bitmap.
+    QPicture image;
+    window.render(&image, QPoint(), QRegion(),
+                  QWidget::DrawWindowBackground | QWidget::DrawChildren);
+
     QPainter painter;
     if (!painter.begin(&printer))
         throw PrintError("The printer could not be opened.");
     const QRectF area = printer.pageRect(QPrinter::DevicePixel);
     const double ownSize = printer.resolution() * kTwipsPerPixel / kTwipsPerInch;
-    const double scale =
+    const double wanted =
         std::min({ownSize, area.width() / window.width(), area.height() / window.height()});
-    painter.scale(scale, scale);
+    // Playing a picture already scales it from its resolution to the printer's.
+    const double playedX = double(printer.logicalDpiX()) / image.logicalDpiX();
+    const double playedY = double(printer.logicalDpiY()) / image.logicalDpiY();
+    painter.scale(wanted / playedX, wanted / playedY);
     for (int page = 0; page < pages; ++page) {
         if (page > 0 && !printer.newPage())
             throw PrintError("The printer refused a new page.");
-        window.render(&painter, QPoint(), QRegion(),
-                      QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        painter.drawPicture(0, 0, image);
     }
     if (!painter.end())
         throw PrintError("The printer could not finish the job.");
