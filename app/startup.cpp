@@ -40,7 +40,7 @@ void prepareMainWindow(frmMain& main)
     main.ApplySettings();
 }
 
-}  // namespace
+} // namespace
 
 frmMain* StartUp()
 {

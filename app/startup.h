@@ -1,7 +1,6 @@
 #pragma once
 #include <QString>
 
-
 class frmMain;
 
 // The program's entry: shows the splash, loads the settings, creates and

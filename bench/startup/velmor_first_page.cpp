@@ -10,7 +10,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmor"));
     QApplication::setOrganizationName(QStringLiteral("Velmor"));
-    StartUp();  // returns once the first page is drawn
+    StartUp(); // returns once the first page is drawn
     QTimer::singleShot(0, &app, &QCoreApplication::quit);
     return QApplication::exec();
 }
