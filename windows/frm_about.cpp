@@ -1,6 +1,5 @@
 #include "frm_about.h"
 
-#include "center_form.h"
 #include "close_on_app_window_activation.h"
 #include "icons.h"
 #include "maker.h"
@@ -77,7 +76,7 @@ frmAbout::frmAbout(QWidget* parent)
     }));
 
     famabout = new QGroupBox(this);
-    nameControl(*famabout, QStringLiteral("famabout"), QString());
+    nameControl(*famabout, QStringLiteral("famabout"), QStringLiteral("Notice"));
     placeTwips(*famabout, {105, 495, kFrameWidth, 1575});
 
     lbl1800 = makeLabel(*famabout, QStringLiteral("lbl1800"), phone, k1800Box);
@@ -120,7 +119,7 @@ frmAbout::frmAbout(QWidget* parent)
     cmdClose->setFocus();
     new CloseOnAppWindowActivation(*this);
 
-    CenterForm(*this);
+    centerNowAndWhenShown(*this);
 }
 
 void frmAbout::reject()

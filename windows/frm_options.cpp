@@ -1,6 +1,5 @@
 #include "frm_options.h"
 
-#include "center_form.h"
 #include "close_on_app_window_activation.h"
 #include "icons.h"
 #include "platform.h"
@@ -104,7 +103,7 @@ frmoptions::frmoptions(SettingsRecord& settings, std::function<void()> applySett
     buildControls();
     new CloseOnAppWindowActivation(*this);
 
-    CenterForm(*this);
+    centerNowAndWhenShown(*this);
     SetControls();
 }
 

@@ -1,6 +1,5 @@
 #include "frm_temp_window.h"
 
-#include "center_form.h"
 #include "globals.h"
 #include "icons.h"
 #include "platform.h"
@@ -97,7 +96,7 @@ frmTempWindow::frmTempWindow(const QString& pageText, QWidget* parent)
 
 void frmTempWindow::ScreenSetup()
 {
-    CenterForm(*this);
+    centerNowAndWhenShown(*this);
     QFont font = txtTempWindow->font();
     font.setBold(gSettings.FontBold != 0);
     if (gSettings.FontSize > 0)

@@ -1,8 +1,10 @@
 #include "window_setup.h"
 
+#include "center_form.h"
 #include "twips.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QVariant>
 #include <QWidget>
@@ -35,7 +37,37 @@ bool fits(const QFont& font, const TextFit& fit)
     return needed.width() <= width && needed.height() <= height;
 }
 
+// Removes itself after the first show of its window.
+class CenterOnFirstShow final : public QObject
+{
+public:
+    explicit CenterOnFirstShow(QWidget& window) : QObject(&window), m_window(window)
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_window && event->type() == QEvent::Show) {
+            CenterForm(m_window);
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget& m_window;
+};
+
 } // namespace
+
+void centerNowAndWhenShown(QWidget& window)
+{
+    CenterForm(window);
+    if (!window.isVisible())
+        new CenterOnFirstShow(window);
+}
 
 void placeTwips(QWidget& control, const TwipsRect& twips)
 {

@@ -24,6 +24,10 @@ void placeTwips(QWidget& control, const TwipsRect& twips);
 // Gives a window a client area of this size that the reader cannot change.
 void fixClientSizeTwips(QWidget& window, double width, double height);
 
+// Centres window with CenterForm now and once more when it is first shown:
+// until then its frame is unknown, so only the client area was centred.
+void centerNowAndWhenShown(QWidget& window);
+
 // objectName and accessible name. A caption's access-key marks are dropped
 // from the accessible name.
 void nameControl(QWidget& control, const QString& name, const QString& caption);

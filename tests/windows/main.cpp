@@ -1,0 +1,14 @@
+#include "tests.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    int failures = 0;
+    failures += runOptionsTests(argc, argv);
+    failures += runTempWindowTests(argc, argv);
+    failures += runAboutTests(argc, argv);
+    failures += runLayoutTests(argc, argv);
+    return failures == 0 ? 0 : 1;
+}

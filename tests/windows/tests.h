@@ -1,0 +1,7 @@
+#pragma once
+// Each test class of the windows room runs through one of these.
+
+int runOptionsTests(int argc, char** argv);
+int runTempWindowTests(int argc, char** argv);
+int runAboutTests(int argc, char** argv);
+int runLayoutTests(int argc, char** argv);
