@@ -5,6 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
+# A real print queue for the end-to-end printing test (it skips without one).
+scripts/cups-pdf-queue.sh || echo "test.sh: no CUPS PDF queue; the end-to-end print test will skip" >&2
+
 scripts/build.sh build
 ctest --test-dir build --output-on-failure --parallel "$jobs"
 
