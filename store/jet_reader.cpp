@@ -276,12 +276,17 @@ struct JetDatabase::Private
         decoder.reset();
     }
 
+    QString beyondEnd(qint64 n) const
+    {
+        return QStringLiteral("it is cut off: page %1 is beyond its end (its last page is %2)")
+            .arg(n)
+            .arg(qint64(pageCount) - 1);
+    }
+
     const uchar* page(quint32 n, Slot slot)
     {
         if (n >= pageCount)
-            damaged(QStringLiteral("page %1 lies beyond the end of the file, which has %2 pages")
-                        .arg(n)
-                        .arg(pageCount));
+            damaged(beyondEnd(n));
         const qint64 at = qint64(n) * layout.pageSize;
         if (inMemory)
             return reinterpret_cast<const uchar*>(data.constData()) + at;
@@ -638,11 +643,7 @@ struct JetDatabase::Private
                         continue;
                     const qint64 pg = firstPage + i * 8 + bit;
                     if (pg >= pageCount)
-                        damaged(QStringLiteral("%1 lists page %2, beyond the end of the file, "
-                                               "which has %3 pages")
-                                    .arg(what)
-                                    .arg(pg)
-                                    .arg(pageCount));
+                        damaged(beyondEnd(pg));
                     pages.push_back(quint32(pg));
                 }
             }

@@ -146,6 +146,9 @@ void appendTsvText(std::string& out, const std::string& utf8)
         case '\\':
             out.append("\\\\");
             break;
+        case '\0':
+            out.append("\\0");
+            break;
         default:
             out.push_back(c);
         }

@@ -1,0 +1,6 @@
+#pragma once
+// Each test class of the Jet reader runs through one of these.
+
+int runRealFileTests(int argc, char** argv);
+int runWrittenFileTests(int argc, char** argv);
+int runLoadTests(int argc, char** argv);

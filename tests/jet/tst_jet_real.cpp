@@ -1,0 +1,150 @@
+// The reader against Debian's mdbtools on the real Access files: every table,
+// system tables included, the same rows and values.
+
+#include "jet_tests.h"
+
+#include "jet_reader.h"
+#include "oracle.h"
+
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+
+QString testdata(const QString& file)
+{
+    return QStringLiteral(VELMOR_TESTDATA_DIR "/") + file;
+}
+
+} // namespace
+
+class TestJetReal : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!QFile::exists(testdata(QStringLiteral("nwind.mdb"))))
+            QSKIP("The real Access files (../shared/testdata) are not here.");
+        if (QStandardPaths::findExecutable(QStringLiteral("mdb-export")).isEmpty())
+            QSKIP("mdbtools (mdb-export, mdb-tables) is not installed.");
+    }
+
+    void tableListMatchesMdbTables_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("system");
+        for (const char* file : {"nwind.mdb", "DateTestDatabase.mdb"}) {
+            QTest::newRow(QByteArray(file).append(" user").constData()) << file << false;
+            QTest::newRow(QByteArray(file).append(" all").constData()) << file << true;
+        }
+    }
+    void tableListMatchesMdbTables()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, system);
+        QStringList theirs = oracle::tables(testdata(file), system);
+        JetDatabase db;
+        QVERIFY2(db.open(testdata(file)), qPrintable(db.errorString()));
+        QStringList mine = db.tableNames(system);
+        theirs.sort();
+        mine.sort();
+        QCOMPARE(mine, theirs);
+    }
+
+    void everyTableMatchesMdbExport_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("table");
+        for (const char* file : {"nwind.mdb", "DateTestDatabase.mdb"}) {
+            const QStringList tables = oracle::tables(testdata(QLatin1String(file)), true);
+            for (const QString& t : tables)
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(file), t)))
+                    << QString::fromLatin1(file) << t;
+        }
+    }
+    void everyTableMatchesMdbExport()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, table);
+        JetDatabase db;
+        QVERIFY2(db.open(testdata(file)), qPrintable(db.errorString()));
+        JetTable mine;
+        QVERIFY2(db.readTable(table, mine), qPrintable(db.errorString()));
+        const QString difference = oracle::compareTable(testdata(file), mine);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // Most moved and deleted rows are in the system tables and long values.
+    void rowFlags_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<qint64>("moved");
+        QTest::addColumn<qint64>("movedInCatalog");
+        QTest::addColumn<qint64>("deleted");
+        QTest::newRow("nwind") << "nwind.mdb" << qint64(27) << qint64(27) << qint64(5);
+        QTest::newRow("DateTest") << "DateTestDatabase.mdb" << qint64(0) << qint64(0) << qint64(20);
+    }
+    void rowFlags()
+    {
+        QFETCH(QString, file);
+        QFETCH(qint64, moved);
+        QFETCH(qint64, movedInCatalog);
+        QFETCH(qint64, deleted);
+        JetDatabase db;
+        QVERIFY2(db.open(testdata(file)), qPrintable(db.errorString()));
+        JetScanCounts sum;
+        for (const QString& t : db.tableNames(true)) {
+            JetTable table;
+            QVERIFY2(db.readTable(t, table), qPrintable(db.errorString()));
+            const JetScanCounts c = db.lastScanCounts();
+            QCOMPARE(qint64(table.rows.size()), c.plainRows + c.movedRows);
+            if (t == QLatin1String("MSysObjects"))
+                QCOMPARE(c.movedRows, movedInCatalog);
+            sum.movedRows += c.movedRows;
+            sum.deletedRows += c.deletedRows;
+        }
+        QCOMPARE(sum.movedRows, moved);
+        QCOMPARE(sum.deletedRows, deleted);
+    }
+
+    // Values mdb-export cannot show: dates it prints wrongly, CR LF kept in a memo,
+    // table names with non-ASCII letters, found without regard to case.
+    void knownValues()
+    {
+        JetDatabase db;
+        QVERIFY2(db.open(testdata(QStringLiteral("DateTestDatabase.mdb"))),
+                 qPrintable(db.errorString()));
+        QCOMPARE(db.format(), JetFormat::Jet4);
+        JetTable t;
+        QVERIFY2(db.readTable(QStringLiteral("datetest"), t), qPrintable(db.errorString()));
+        QCOMPARE(t.rows.size(), std::size_t(6));
+        const auto date = [&](int row, int col) {
+            return jetDateText(std::get<JetDate>(t.rows[row][col]));
+        };
+        QCOMPARE(date(1, 1), QStringLiteral("9999-01-01 00:00:00"));
+        QCOMPARE(date(2, 1), QStringLiteral("1898-01-01 00:00:00"));
+        QCOMPARE(date(3, 1), QStringLiteral("0632-01-01 00:00:00"));
+        QCOMPARE(std::get<QString>(t.rows[5][4]), QStringLiteral("New line\r\nin field"));
+
+        JetDatabase nwind;
+        QVERIFY2(nwind.open(testdata(QStringLiteral("nwind.mdb"))),
+                 qPrintable(nwind.errorString()));
+        QCOMPARE(nwind.format(), JetFormat::Jet3);
+        QCOMPARE(nwind.codePage(), 1252);
+        QVERIFY(nwind.tableNames().contains(QStringLiteral("Umsätze")));
+        std::vector<JetField> fields;
+        QVERIFY2(nwind.readFields(QStringLiteral("UMSÄTZE"), fields),
+                 qPrintable(nwind.errorString()));
+        QVERIFY(!fields.empty());
+    }
+};
+
+int runRealFileTests(int argc, char** argv)
+{
+    TestJetReal t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_jet_real.moc"

@@ -1,0 +1,185 @@
+// The reader on files the project's writer made, in both formats: every column
+// type, Null told apart from empty, texts that need care, Jet 3 rows around the
+// 256-byte boundary; and the same tables as mdb-export reads them.
+
+#include "jet_fixtures.h"
+#include "jet_tests.h"
+#include "oracle.h"
+
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace fixtures;
+
+Q_DECLARE_METATYPE(JetVersion)
+
+namespace {
+
+JetTableData allTypesTable()
+{
+    JetTableData t;
+    t.name = QStringLiteral("AllTypes");
+    t.columns = {{QStringLiteral("flag"), JetColumnType::Boolean},
+                 {QStringLiteral("small"), JetColumnType::Byte},
+                 {QStringLiteral("int16"), JetColumnType::Integer},
+                 {QStringLiteral("int32"), JetColumnType::LongInteger},
+                 {QStringLiteral("money"), JetColumnType::Currency},
+                 {QStringLiteral("single"), JetColumnType::Single},
+                 {QStringLiteral("double"), JetColumnType::Double},
+                 {QStringLiteral("when"), JetColumnType::DateTime},
+                 {QStringLiteral("text"), JetColumnType::Text, 50},
+                 {QStringLiteral("memo"), JetColumnType::Memo}};
+    const QDateTime when(QDate(2024, 2, 29), QTime(13, 45, 30));
+    t.rows = {
+        {true, qint64(255), qint64(-32768), qint64(2147483647), 12.3456, 1.5, -0.1, when,
+         QStringLiteral("it's"), QStringLiteral("line one\r\nline two")},
+        {false, qint64(0), qint64(32767), qint64(-2147483647 - 1), -0.0001, -2.25, 1e300,
+         QDateTime(QDate(1899, 12, 30), QTime(0, 0)), QString(), QString()},
+        {false, std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
+         std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}},
+    };
+    return t;
+}
+
+} // namespace
+
+class TestJetWritten : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void allTypes_data()
+    {
+        QTest::addColumn<JetVersion>("version");
+        QTest::newRow("jet3") << JetVersion::Jet3;
+        QTest::newRow("jet4") << JetVersion::Jet4;
+    }
+    void allTypes()
+    {
+        QFETCH(JetVersion, version);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("types.mdb"));
+        QString error;
+        QVERIFY2(writeJetDatabase(path, {allTypesTable()}, version, &error), qPrintable(error));
+        JetDatabase db;
+        QVERIFY2(db.open(path), qPrintable(db.errorString()));
+        QCOMPARE(db.format(), version == JetVersion::Jet3 ? JetFormat::Jet3 : JetFormat::Jet4);
+        QCOMPARE(db.tableNames(), QStringList{QStringLiteral("AllTypes")});
+        QVERIFY(db.tableNames(true).contains(QStringLiteral("MSysObjects")));
+        JetTable t;
+        QVERIFY2(db.readTable(QStringLiteral("alltypes"), t), qPrintable(db.errorString()));
+        QCOMPARE(t.fields.size(), std::size_t(10));
+        const JetFieldType types[] = {JetFieldType::Boolean,  JetFieldType::Byte,
+                                      JetFieldType::Integer,  JetFieldType::LongInteger,
+                                      JetFieldType::Currency, JetFieldType::Single,
+                                      JetFieldType::Double,   JetFieldType::DateTime,
+                                      JetFieldType::Text,     JetFieldType::Memo};
+        for (std::size_t i = 0; i < t.fields.size(); ++i)
+            QCOMPARE(t.fields[i].type, types[i]);
+        QCOMPARE(t.rows.size(), std::size_t(3));
+
+        const JetRow& a = t.rows[0];
+        QCOMPARE(a[0], JetValue(true));
+        QCOMPARE(a[1], JetValue(qint64(255)));
+        QCOMPARE(a[2], JetValue(qint64(-32768)));
+        QCOMPARE(a[3], JetValue(qint64(2147483647)));
+        QCOMPARE(a[4], JetValue(JetCurrency{123456}));
+        QCOMPARE(a[5], JetValue(1.5f));
+        QCOMPARE(a[6], JetValue(-0.1));
+        QCOMPARE(jetDateText(std::get<JetDate>(a[7])), QStringLiteral("2024-02-29 13:45:30"));
+        QCOMPARE(a[8], JetValue(QStringLiteral("it's")));
+        QCOMPARE(a[9], JetValue(QStringLiteral("line one\r\nline two")));
+
+        const JetRow& b = t.rows[1];
+        QCOMPARE(b[0], JetValue(false));
+        QCOMPARE(b[4], JetValue(JetCurrency{-1}));
+        QCOMPARE(b[6], JetValue(1e300));
+        QCOMPARE(std::get<JetDate>(b[7]).days, 0.0);
+        QCOMPARE(b[8], JetValue(QString())); // empty, not Null
+        QCOMPARE(b[9], JetValue(QString()));
+
+        const JetRow& c = t.rows[2];
+        QCOMPARE(c[0], JetValue(false)); // a truth value is never Null
+        for (std::size_t i = 1; i < c.size(); ++i)
+            QVERIFY2(std::holds_alternative<std::monostate>(c[i]), qPrintable(t.fields[i].name));
+
+        if (!QStandardPaths::findExecutable(QStringLiteral("mdb-export")).isEmpty()) {
+            const QString difference = oracle::compareTable(path, t);
+            QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        }
+    }
+
+    // Texts in both of Jet 4's forms: compressed where every character has a
+    // high byte of 0, plain UTF-16 where a character's low byte is 0x00 (Ā, 一).
+    void texts_data()
+    {
+        QTest::addColumn<JetVersion>("version");
+        QTest::addColumn<QString>("text");
+        const QString western = QStringLiteral("Ünïcödé – “quoted” € œ Ÿ");
+        QTest::newRow("jet3 windows-1252") << JetVersion::Jet3 << western;
+        QTest::newRow("jet4 western") << JetVersion::Jet4 << western;
+        QTest::newRow("jet4 low byte zero") << JetVersion::Jet4 << QStringLiteral("Ā and 一");
+        QTest::newRow("jet4 mixed") << JetVersion::Jet4 << QStringLiteral("abc ΑΒΓ def");
+        QTest::newRow("jet4 long memo")
+            << JetVersion::Jet4 << QString(3000, QChar(0x0416)) + QStringLiteral("end");
+        QTest::newRow("jet3 long memo")
+            << JetVersion::Jet3 << QString(7000, QLatin1Char('x')) + QStringLiteral("end");
+    }
+    void texts()
+    {
+        QFETCH(JetVersion, version);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("texts.mdb"));
+        QString error;
+        const QString header = text.left(255);
+        QVERIFY2(writeBookDatabase(path, {{1, 1, header, text}}, version, &error),
+                 qPrintable(error));
+        JetDatabase db;
+        QVERIFY2(db.open(path), qPrintable(db.errorString()));
+        JetTable t;
+        QVERIFY2(db.readTable(QStringLiteral("tblMain"), t), qPrintable(db.errorString()));
+        QCOMPARE(t.rows.size(), std::size_t(1));
+        QCOMPARE(std::get<QString>(t.rows[0][2]), header);
+        QCOMPARE(std::get<QString>(t.rows[0][3]), text);
+    }
+
+    // Jet 3 rows longer than 256 bytes carry a jump table; rows of every length
+    // from a few bytes to past 512 come back whole, as mdb-export reads them too.
+    void rowLengthsAroundJumps_data() { allTypes_data(); }
+    void rowLengthsAroundJumps()
+    {
+        QFETCH(JetVersion, version);
+        std::vector<BookRow> rows;
+        for (int n = 0; n <= 255; ++n)
+            rows.push_back({n, n, QString(n, QChar('a' + n % 26)),
+                            QString((n * 7) % 300, QChar('A' + n % 26))});
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("lengths.mdb"));
+        QString error;
+        QVERIFY2(writeBookDatabase(path, rows, version, &error), qPrintable(error));
+        JetDatabase db;
+        QVERIFY2(db.open(path), qPrintable(db.errorString()));
+        JetTable t;
+        QVERIFY2(db.readTable(QStringLiteral("tblMain"), t), qPrintable(db.errorString()));
+        QCOMPARE(t.rows.size(), rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            QCOMPARE(t.rows[i][0], JetValue(qint64(*rows[i].mycounter)));
+            QCOMPARE(t.rows[i][2], JetValue(*rows[i].header));
+            QCOMPARE(t.rows[i][3], JetValue(*rows[i].body));
+        }
+        if (!QStandardPaths::findExecutable(QStringLiteral("mdb-export")).isEmpty()) {
+            const QString difference = oracle::compareTable(path, t);
+            QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        }
+    }
+};
+
+int runWrittenFileTests(int argc, char** argv)
+{
+    TestJetWritten t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_jet_written.moc"
