@@ -236,6 +236,14 @@ private slots:
             QVERIFY(!d.isNull());
         }
         QVERIFY(activate(*d));
+        // Nor does the page-size list's own popup.
+        pages(*d)->showPopup();
+        settle();
+        QVERIFY(!d.isNull());
+        pages(*d)->hidePopup();
+        settle();
+        QVERIFY(!d.isNull());
+        QVERIFY(activate(*d));
         // Nothing of the program active: the reader is in another application.
         QApplication::setActiveWindow(nullptr);
         settle();
