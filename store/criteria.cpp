@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -42,6 +47,85 @@ QString codePointText(char32_t c)
     QString s;
     appendCodePoint(s, c);
     return s;
+}
+
+bool restEquals(const char16_t* at, const char16_t* needle, qsizetype k)
+{
+    return std::memcmp(at + 1, needle + 1, std::size_t(k - 1) * sizeof(char16_t)) == 0;
+}
+
+// Tests the places whose bits are set in mask (two bits per place, from i on).
+qsizetype firstOfMask(unsigned mask, const char16_t* h, qsizetype i, const char16_t* needle,
+                      qsizetype k)
+{
+    while (mask != 0) {
+        const int bit = __builtin_ctz(mask);
+        const qsizetype at = i + bit / 2;
+        if (restEquals(h + at, needle, k))
+            return at;
+        mask &= ~(3u << bit);
+    }
+    return -1;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen places at a time, where the processor has AVX2.
+__attribute__((target("avx2"))) qsizetype findLiteralAvx2(const char16_t* h, qsizetype& i,
+                                                          qsizetype lastStart,
+                                                          const char16_t* needle, qsizetype k)
+{
+    const __m256i first = _mm256_set1_epi16(short(needle[0]));
+    const __m256i last = _mm256_set1_epi16(short(needle[k - 1]));
+    for (; i + 15 <= lastStart; i += 16) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i + k - 1));
+        const unsigned mask = unsigned(_mm256_movemask_epi8(
+            _mm256_and_si256(_mm256_cmpeq_epi16(a, first), _mm256_cmpeq_epi16(b, last))));
+        const qsizetype at = firstOfMask(mask, h, i, needle, k);
+        if (at >= 0)
+            return at;
+    }
+    return -1;
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+// The first place at or after `from` where needle (not empty) stands in text. Several
+// places are tested at once on the needle's first and last characters, and only
+// where both agree is the rest compared.
+qsizetype findLiteral(QStringView text, QStringView needle, qsizetype from)
+{
+    const qsizetype k = needle.size();
+    const qsizetype lastStart = text.size() - k;
+    const char16_t* h = text.utf16();
+    const char16_t* nd = needle.utf16();
+    qsizetype i = from;
+#if defined(__x86_64__) || defined(__i386__)
+    if (kHasAvx2) {
+        const qsizetype at = findLiteralAvx2(h, i, lastStart, nd, k);
+        if (at >= 0)
+            return at;
+    }
+#endif
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi16(short(nd[0]));
+    const __m128i last = _mm_set1_epi16(short(nd[k - 1]));
+    for (; i + 7 <= lastStart; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + k - 1));
+        const unsigned mask = unsigned(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, first), _mm_cmpeq_epi16(b, last))));
+        const qsizetype at = firstOfMask(mask, h, i, nd, k);
+        if (at >= 0)
+            return at;
+    }
+#endif
+    for (; i <= lastStart; ++i) {
+        if (h[i] == nd[0] && restEquals(h + i, nd, k))
+            return i;
+    }
+    return -1;
 }
 
 } // namespace
@@ -201,7 +285,7 @@ qsizetype LikePattern::findFrom(const Segment& s, QStringView text, qsizetype fr
                                 qsizetype& matchEnd) const
 {
     if (s.plainLiteral) {
-        const qsizetype at = text.indexOf(QStringView(s.literal), from);
+        const qsizetype at = findLiteral(text, s.literal, from);
         if (at >= 0)
             matchEnd = at + s.literal.size();
         return at;

@@ -48,6 +48,8 @@ private slots:
     void like_data();
     void like();
     void likeNullBody();
+    void literalAtEveryPlace_data();
+    void literalAtEveryPlace();
     void numberCriterion_data();
     void numberCriterion();
     void errors_data();
@@ -274,6 +276,36 @@ void TestCriteria::likeNullBody()
 {
     QVERIFY(!Criterion::parse(QStringLiteral("body LIKE '*'")).matches(FieldValue()));
     QVERIFY(!Criterion::parse(QStringLiteral("body LIKE ''")).matches(FieldValue()));
+}
+
+// "*text*" is searched several places at a time; the text must be found wherever it
+// stands, and a near miss must not be taken for it.
+void TestCriteria::literalAtEveryPlace_data()
+{
+    QTest::addColumn<QString>("needle");
+    QTest::newRow("one character") << "Q";
+    QTest::newRow("two characters") << "qé";
+    QTest::newRow("five characters") << "ZeÉal";
+    QTest::newRow("seventeen characters") << "abcdefghijklmnopQ";
+    QTest::newRow("first and last alike") << "zaaz";
+}
+
+void TestCriteria::literalAtEveryPlace()
+{
+    QFETCH(QString, needle);
+    const Criterion c = Criterion::parse(likeCriterion(u'*' + needle + u'*'));
+    QString nearMiss = needle;
+    nearMiss[needle.size() / 2] = u'-';
+    for (int length = 0; length < 70; ++length) {
+        for (int place = 0; place + needle.size() <= length; ++place) {
+            QString body(length, u'z');
+            QCOMPARE(c.matches(text(body)), body.contains(needle, Qt::CaseInsensitive));
+            body.replace(place, needle.size(), needle.toUpper());
+            QVERIFY2(c.matches(text(body)), qPrintable(body));
+            body.replace(place, needle.size(), nearMiss);
+            QCOMPARE(c.matches(text(body)), body.contains(needle, Qt::CaseInsensitive));
+        }
+    }
 }
 
 void TestCriteria::numberCriterion_data()
