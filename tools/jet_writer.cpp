@@ -124,24 +124,29 @@ QString describeChar(QChar c)
 // Text as Jet 4 stores it: UTF-16LE, or the compressed form (FF FE, then one byte
 // per character, a 0x00 byte switching to UTF-16LE and back) when that is shorter.
 // A value holding a character whose low byte is 0x00 is never compressed: inside
-// the compressed form that byte would read as a switch.
+// the compressed form that byte would read as a switch. A value that begins with
+// U+FEFF is always compressed, since in UTF-16LE it would begin with FF FE.
+// Returns an empty array for a value that can be stored in neither form.
 QByteArray encodeJet4Text(const QString& s)
 {
     const int n = s.size();
-    bool compressible = n > 2;
+    const bool byteOrderMark = n > 0 && s[0].unicode() == 0xFEFF;
+    bool compressible = true;
     for (QChar c : s)
         if ((c.unicode() & 0xFF) == 0)
             compressible = false;
 
-    QByteArray plain;
-    auto makePlain = [&] {
-        plain.reserve(2 * n);
+    auto plain = [&] {
+        QByteArray out;
+        out.reserve(2 * n);
         for (QChar c : s)
-            append16(plain, c.unicode());
-        return plain;
+            append16(out, c.unicode());
+        return out;
     };
     if (!compressible)
-        return makePlain();
+        return byteOrderMark ? QByteArray() : plain();
+    if (n == 0)
+        return {};
 
     // Cheapest split into one-byte and two-byte runs: state 0 is the one-byte
     // mode (the mode at the start), state 1 the two-byte mode; a switch costs 1.
@@ -167,17 +172,18 @@ QByteArray encodeJet4Text(const QString& s)
         }
         cost = next;
     }
-    int state = cost[0] <= cost[1] ? 0 : 1;
-    if (std::min(cost[0], cost[1]) >= 2 * n)
-        return makePlain();
+    const int best = std::min(cost[0], cost[1]);
+    if (best >= 2 * n && !byteOrderMark)
+        return plain();
 
+    int state = cost[0] <= cost[1] ? 0 : 1;
     std::vector<quint8> modes(n);
     for (int i = n - 1; i >= 0; --i) {
         modes[i] = quint8(state);
         state = from[i][state];
     }
     QByteArray out;
-    out.reserve(std::min(cost[0], cost[1]));
+    out.reserve(best);
     out.append(char(0xFF));
     out.append(char(0xFE));
     int mode = 0;
@@ -199,16 +205,12 @@ QByteArray encodeJet4Text(const QString& s)
 QByteArray encodeText(const QString& s, const Format& fmt, const QString& where)
 {
     if (fmt.jet4) {
-        // Plain UTF-16LE beginning with FF FE would read as the compressed form.
-        if (!s.isEmpty() && s[0].unicode() == 0xFEFF) {
-            const QByteArray encoded = encodeJet4Text(s);
-            if (encoded.size() == 2 * s.size())
-                fail(QStringLiteral("%1: a text that begins with U+FEFF and holds a character "
-                                    "whose low byte is 0 cannot be stored")
-                         .arg(where));
-            return encoded;
-        }
-        return encodeJet4Text(s);
+        const QByteArray encoded = encodeJet4Text(s);
+        if (encoded.isEmpty() && !s.isEmpty())
+            fail(QStringLiteral("%1: a text that begins with U+FEFF and holds a character "
+                                "whose low byte is 0 cannot be stored")
+                     .arg(where));
+        return encoded;
     }
     QByteArray out;
     out.reserve(s.size());
