@@ -18,6 +18,17 @@ packages=(
   # mdb-reader (npm) is installed by the test script with the machine's npm
 )
 
+# mdb-reader, the tests' second independent Jet reader, into the git-ignored tests/node_modules
+# (as the invoking user when run with sudo); the tests that need it skip when it is absent.
+root_dir="$(cd "$(dirname "$0")/.." && pwd)"
+if command -v npm >/dev/null 2>&1 && [ ! -f "$root_dir/tests/node_modules/mdb-reader/package.json" ]; then
+  as_user=()
+  if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ]; then as_user=(sudo -u "$SUDO_USER"); fi
+  "${as_user[@]}" npm install --prefix "$root_dir/tests" --no-save --no-audit --no-fund --silent \
+    mdb-reader@3.2.0 >/dev/null 2>&1 ||
+    echo "setup.sh: npm could not install mdb-reader; the tests that use it will be skipped" >&2
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
