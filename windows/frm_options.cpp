@@ -239,7 +239,7 @@ void frmoptions::cmdChangeFont_Click()
             return;
         // Whole points, halves to the even neighbour (the default rounding mode).
         const double size = std::nearbyint(cdlFont.FontSize);
-        if (size > std::numeric_limits<qint16>::max())
+        if (size < 1 || size > std::numeric_limits<qint16>::max())
             return;
         m_working.FontName = cdlFont.FontName;
         m_working.FontSize = static_cast<qint16>(size);

@@ -280,9 +280,12 @@ private slots:
     {
         m_platform->get().colorAnswers.push_back(QColor()); // no colour at all
         m_platform->get().fontAnswers.push_back(FontChoice{"Arial", 0, true, true});
+        m_platform->get().fontAnswers.push_back(FontChoice{"Arial", 0.4, true, true});
+        m_platform->get().fontAnswers.push_back(FontChoice{"Arial", 1e9, true, true});
         QPointer<frmoptions> d = open();
         QTest::mouseClick(button(*d, "cmdColor"), Qt::LeftButton);
-        QTest::mouseClick(button(*d, "cmdChangeFont"), Qt::LeftButton);
+        for (int i = 0; i < 3; ++i)
+            QTest::mouseClick(button(*d, "cmdChangeFont"), Qt::LeftButton);
         verifySampleShows(*d, gSettings);
         QVERIFY(m_platform->get().messages.isEmpty());
     }
