@@ -58,15 +58,17 @@ void frmMain::connectJump()
         }
         handleEvent([&] { cboSection_Click(); });
     });
+    QAbstractItemView* view = cboSection->view();
+    m_listView = view;
+    m_listViewport = view->viewport();
     cboSection->installEventFilter(this);
-    cboSection->view()->installEventFilter(this);
-    cboSection->view()->viewport()->installEventFilter(this);
+    m_listView->installEventFilter(this);
+    m_listViewport->installEventFilter(this);
 }
 
 bool frmMain::isListInput(QObject* watched, QEvent* event) const
 {
-    if (watched != cboSection && watched != cboSection->view() &&
-        watched != cboSection->view()->viewport())
+    if (!watched || (watched != cboSection && watched != m_listView && watched != m_listViewport))
         return false;
     switch (event->type()) {
     case QEvent::KeyPress:

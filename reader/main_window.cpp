@@ -13,6 +13,7 @@
 #include "settings.h"
 #include "twips.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -85,6 +86,12 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         return false;
+    }
+    if (watched == m_listView && event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        // The open list takes its Escape, which closes it, before the cancel button.
+        event->accept();
+        return true;
     }
     if (isListInput(watched, event))
         m_entryJumped = -1;

@@ -150,6 +150,9 @@ private:
     int m_optionToggled = -1;
     // The list entry whose index change already jumped; its activation is the same selection.
     int m_entryJumped = -1;
+    // The list's popup view and its viewport, watched for the reader's input.
+    QObject* m_listView = nullptr;
+    QObject* m_listViewport = nullptr;
 
     QPointer<frmTempWindow> m_tempWindow;
     QPointer<frmHeaders> m_headers;

@@ -31,7 +31,7 @@ void frmMain::createMenus()
     };
     const auto top = [&](int index, const QString& caption) {
         QMenu* menu = bar->addMenu(caption);
-        mark(menu->menuAction(), QStringLiteral("mnuMain"), index);
+        mnuMain[std::size_t(index)] = mark(menu->menuAction(), QStringLiteral("mnuMain"), index);
         return menu;
     };
     const auto item = [&](QMenu* menu, const QString& array, int index, const QString& caption,
