@@ -343,6 +343,34 @@ bool LikePattern::matchesFolded(QStringView text) const
     return start >= pos && matchAt(tail, text, start) == text.size();
 }
 
+QString foldForMatch(const QString& text)
+{
+    const qsizetype n = text.size();
+    const char16_t* s = QStringView(text).utf16();
+    QString folded; // made at the first character that changes
+    bool changed = false;
+    for (qsizetype i = 0; i < n;) {
+        const qsizetype at = i;
+        char32_t c = s[i];
+        char32_t f;
+        if (c < 0x80) {
+            f = (c >= U'A' && c <= U'Z') ? c + 32 : c;
+            ++i;
+        } else {
+            c = codePointAt(text, at, i);
+            f = QChar::toCaseFolded(c);
+        }
+        if (!changed && f != c) {
+            folded.reserve(n);
+            folded.append(QStringView(text).first(at));
+            changed = true;
+        }
+        if (changed)
+            appendCodePoint(folded, f);
+    }
+    return changed ? folded : text;
+}
+
 bool LikePattern::matches(QStringView text) const
 {
     return matchesFolded(foldForMatch(text.toString()));

@@ -24,7 +24,7 @@
 // pattern invalid. A Null field matches no pattern, not even "*".
 //
 // Letter case: both sides are compared after Unicode simple case folding
-// (QString::toCaseFolded), one character for one, so É matches é, ẞ matches ß and
+// (QChar::toCaseFolded), one character for one, so É matches é, ẞ matches ß and
 // Σ, σ and ς match each other; foldings that would change the length are not made
 // (ß does not match "ss"). A range matches a character when the character, its upper
 // case, its lower case or its title case falls inside it. A character is a Unicode
@@ -93,11 +93,10 @@ private:
     std::vector<CharClass> m_classes;
 };
 
-// The fold that LIKE compares under, one character for one.
-inline QString foldForMatch(const QString& text)
-{
-    return text.toCaseFolded();
-}
+// The fold that LIKE compares under: each code point by its simple case folding,
+// one for one. Unlike QString::toCaseFolded, it keeps a lone surrogate as it is
+// (Qt turns some into U+FFFD), so text and pattern fold alike.
+QString foldForMatch(const QString& text);
 
 // The decimal number in plain ASCII ("-12.5e3", no blanks, no "+") as a double; a
 // value beyond the range of a double gives an infinity, one too small for it 0.

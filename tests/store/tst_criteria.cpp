@@ -253,6 +253,8 @@ void TestCriteria::like_data()
                                                           << "a\U00010400b" << true;
     QTest::newRow("surrogate pair, other case") << "*\U00010428*"
                                                 << "x\U00010400" << true;
+    QTest::newRow("lone surrogate after a folded letter")
+        << QStringLiteral("*Ü") + QChar(0xDCD8) << QStringLiteral("xÜ") + QChar(0xDCD8) << true;
     QTest::newRow("many stars, no match") << "*a*a*a*a*a*b" << QString(200000, u'a') << false;
     QTest::newRow("many stars, match at the end")
         << "*a*a*a*a*a*b" << QString(200000, u'a') + u'b' << true;
