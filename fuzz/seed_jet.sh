@@ -1,12 +1,27 @@
 #!/usr/bin/env bash
-# Makes run-time seeds for the Jet reader fuzzer in the folder $1: pieces cut
-# from the real Access files (which are never copied into the repository).
+# Makes run-time seeds for the Jet reader fuzzer in the folder $1: the sample
+# book and a short book with a long body, written by velmor-db build in both
+# formats, and pieces cut from the real Access files (which are never copied
+# into the repository). velmor-db is $VELMOR_DB, or the one in build/.
 set -euo pipefail
 out=$1
-testdata=${VELMOR_TESTDATA_DIR:-$(dirname "$0")/../../shared/testdata}
+root=$(cd "$(dirname "$0")/.." && pwd)
+testdata=${VELMOR_TESTDATA_DIR:-$root/../shared/testdata}
+velmor_db=${VELMOR_DB:-$root/build/tools/velmor-db}
 mkdir -p "$out"
+if [ -x "$velmor_db" ]; then
+  short=$(mktemp)
+  trap 'rm -f "$short"' EXIT
+  long=$(head -c 5000 /dev/zero | tr '\0' 'x')
+  printf 'record 1 200\nheader "Opening"\nbody "It'"'"'s short."\n\nrecord 2 1\nheader null\nbody "%s"\n\nrecord 3 2\nheader "Three"\nbody null\n' \
+    "$long" >"$short"
+  for v in jet3 jet4; do
+    "$velmor_db" build "$root/data/sample-book.txt" "$out/sample-$v.mdb" "--$v" >/dev/null || true
+    "$velmor_db" build "$short" "$out/short-$v.mdb" "--$v" >/dev/null || true
+  done
+fi
 if [ -f "$testdata/DateTestDatabase.mdb" ]; then
-  cp "$testdata/DateTestDatabase.mdb" "$out/date-whole.mdb"
+  cat "$testdata/DateTestDatabase.mdb" >"$out/date-whole.mdb"
   head -c $((16 * 4096)) "$testdata/DateTestDatabase.mdb" >"$out/date-16-pages.mdb"
 fi
 if [ -f "$testdata/nwind.mdb" ]; then

@@ -351,8 +351,9 @@ struct JetDatabase::Private
         }
         if (n >= 2 && s[0] == 0xFF && s[1] == 0xFE) {
             // Compressed: one byte a character until a 0x00 switches to UTF-16LE and back.
-            QString out;
-            out.reserve(n);
+            QString out(n, Qt::Uninitialized);
+            char16_t* o = reinterpret_cast<char16_t*>(out.data());
+            qsizetype k = 0;
             bool compressed = true;
             qsizetype i = 2;
             while (i < n) {
@@ -360,15 +361,15 @@ struct JetDatabase::Private
                     compressed = !compressed;
                     ++i;
                 } else if (compressed) {
-                    out.append(QChar(char16_t(s[i])));
-                    ++i;
+                    o[k++] = s[i++];
                 } else if (i + 1 < n) {
-                    out.append(QChar(char16_t(le16(s + i))));
+                    o[k++] = le16(s + i);
                     i += 2;
                 } else {
                     break;
                 }
             }
+            out.truncate(k);
             return out;
         }
         QString out(n / 2, Qt::Uninitialized);

@@ -8,6 +8,7 @@
 #include <QStringEncoder>
 #include <QTextStream>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -132,8 +133,22 @@ void appendHex(std::string& out, const QByteArray& bytes)
 
 void appendTsvText(std::string& out, const std::string& utf8)
 {
-    for (const char c : utf8) {
-        switch (c) {
+    static constexpr std::array<bool, 256> special = [] {
+        std::array<bool, 256> t{};
+        for (const uchar c : {'\t', '\n', '\r', '\\', '\0'})
+            t[c] = true;
+        return t;
+    }();
+    const char* p = utf8.data();
+    const char* const end = p + utf8.size();
+    while (p < end) {
+        const char* q = p;
+        while (q < end && !special[uchar(*q)])
+            ++q;
+        out.append(p, q);
+        if (q == end)
+            break;
+        switch (*q) {
         case '\t':
             out.append("\\t");
             break;
@@ -146,12 +161,11 @@ void appendTsvText(std::string& out, const std::string& utf8)
         case '\\':
             out.append("\\\\");
             break;
-        case '\0':
+        default:
             out.append("\\0");
             break;
-        default:
-            out.push_back(c);
         }
+        p = q + 1;
     }
 }
 
