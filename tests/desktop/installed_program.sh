@@ -86,6 +86,7 @@ for size in 16 22 24 32 48 64 128 256; do
     fail "icon ${size}x${size} is not a $size x $size PNG: $(file -b "$png")"
 done
 [ -f "$root/usr/share/icons/hicolor/scalable/apps/$app_id.svg" ] || fail "the scalable icon is missing"
+[ -f "$root/usr/share/doc/velmor/copyright" ] || fail "usr/share/doc/velmor/copyright is missing"
 
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop entry"
