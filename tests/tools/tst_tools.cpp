@@ -218,6 +218,28 @@ QString velmorDb()
     return kBinaryDir + QStringLiteral("/tools/velmor-db");
 }
 
+// The header page with its masked area (from 0x18) XORed back with the RC4
+// keystream of C7 DA 39 6B.
+QByteArray unmaskedHeader(const QByteArray& file, bool jet4)
+{
+    QByteArray page = file.left(jet4 ? 4096 : 2048);
+    const quint8 key[4] = {0xC7, 0xDA, 0x39, 0x6B};
+    quint8 s[256];
+    for (int i = 0; i < 256; ++i)
+        s[i] = quint8(i);
+    for (int i = 0, j = 0; i < 256; ++i) {
+        j = (j + s[i] + key[i % 4]) & 0xFF;
+        std::swap(s[i], s[j]);
+    }
+    for (int n = 0, i = 0, j = 0; n < (jet4 ? 128 : 126) && 0x18 + n < page.size(); ++n) {
+        i = (i + 1) & 0xFF;
+        j = (j + s[i]) & 0xFF;
+        std::swap(s[i], s[j]);
+        page[0x18 + n] = char(quint8(page[0x18 + n]) ^ s[(s[i] + s[j]) & 0xFF]);
+    }
+    return page;
+}
+
 } // namespace
 
 class TestTools : public QObject
@@ -235,6 +257,8 @@ private slots:
     void catalog();
     void pageStructure_data() { versions(); }
     void pageStructure();
+    void headerAsAccess_data();
+    void headerAsAccess();
     void sampleBook_data();
     void sampleBook();
     void writerErrors_data();
@@ -514,23 +538,7 @@ void TestTools::pageStructure()
     QCOMPARE(bytes.left(20), QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20));
     QCOMPARE(u32(0x14), jet4 ? 1u : 0u);
 
-    // Unmask the header with the RC4 keystream of C7 DA 39 6B.
-    {
-        const quint8 key[4] = {0xC7, 0xDA, 0x39, 0x6B};
-        quint8 s[256];
-        for (int i = 0; i < 256; ++i)
-            s[i] = quint8(i);
-        for (int i = 0, j = 0; i < 256; ++i) {
-            j = (j + s[i] + key[i % 4]) & 0xFF;
-            std::swap(s[i], s[j]);
-        }
-        for (int n = 0, i = 0, j = 0; n < (jet4 ? 128 : 126); ++n) {
-            i = (i + 1) & 0xFF;
-            j = (j + s[i]) & 0xFF;
-            std::swap(s[i], s[j]);
-            bytes[0x18 + n] = char(quint8(bytes[0x18 + n]) ^ s[(s[i] + s[j]) & 0xFF]);
-        }
-    }
+    bytes.replace(0, pageSize, unmaskedHeader(bytes, jet4));
     QCOMPARE(u16(0x3C), quint16(1252));
     QCOMPARE(u32(0x3E), 0u);
     if (jet4) {
@@ -574,6 +582,39 @@ void TestTools::pageStructure()
     }
     QVERIFY(dataPages > 3);
     QVERIFY(longValuePages > 1);
+}
+
+void TestTools::headerAsAccess_data()
+{
+    QTest::addColumn<JetVersion>("version");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("jet3 as nwind.mdb") << JetVersion::Jet3 << "nwind.mdb";
+    QTest::newRow("jet4 as DateTestDatabase.mdb") << JetVersion::Jet4 << "DateTestDatabase.mdb";
+}
+
+// The header holds what Access writes in a file of the same version: the same
+// fixed fields, code page, sort order and (unencrypted) database key.
+void TestTools::headerAsAccess()
+{
+    QFETCH(JetVersion, version);
+    QFETCH(QString, file);
+    QFile real(QStringLiteral(VELMOR_TESTDATA_DIR "/") + file);
+    if (!real.open(QIODevice::ReadOnly))
+        QSKIP(qPrintable(
+            QStringLiteral("%1 is not there (the real Access files of ../shared/testdata)")
+                .arg(real.fileName())));
+    const QString path = writeRows({row(1, 200, "h", "b")}, version);
+    QVERIFY(!path.isEmpty());
+    QFile mine(path);
+    QVERIFY(mine.open(QIODevice::ReadOnly));
+    const bool jet4 = version == JetVersion::Jet4;
+    const QByteArray theirs = unmaskedHeader(real.readAll(), jet4);
+    const QByteArray ours = unmaskedHeader(mine.readAll(), jet4);
+    QCOMPARE(ours.left(0x42).toHex(' '), theirs.left(0x42).toHex(' '));
+    if (jet4)
+        QCOMPARE(ours.mid(0x6E, 4).toHex(' '), theirs.mid(0x6E, 4).toHex(' '));
+    else
+        QCOMPARE(ours.mid(0x42, 20).toHex(' '), theirs.mid(0x42, 20).toHex(' '));
 }
 
 void TestTools::sampleBook_data()
