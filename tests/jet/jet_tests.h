@@ -4,3 +4,4 @@
 int runRealFileTests(int argc, char** argv);
 int runWrittenFileTests(int argc, char** argv);
 int runLoadTests(int argc, char** argv);
+int runDumpCommandTests(int argc, char** argv);

@@ -9,5 +9,6 @@ int main(int argc, char** argv)
     failures += runRealFileTests(argc, argv);
     failures += runWrittenFileTests(argc, argv);
     failures += runLoadTests(argc, argv);
+    failures += runDumpCommandTests(argc, argv);
     return failures == 0 ? 0 : 1;
 }

@@ -174,6 +174,45 @@ private slots:
             QVERIFY2(difference.isEmpty(), qPrintable(difference));
         }
     }
+
+    // A Jet 4 file whose header says ACE reads the same; a Jet 3 file in another
+    // code page decodes in it, or says that it reads the text as Latin-1.
+    void headerVariants()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("book.mdb"));
+        QString error;
+        QVERIFY2(writeBookDatabase(path, {{1, 1, QStringLiteral("\u00C0\u00C1"), std::nullopt}},
+                                   JetVersion::Jet4, &error),
+                 qPrintable(error));
+        QByteArray file = readAll(path);
+        file.replace(4, 16, QByteArray("Standard ACE DB\0", 16));
+        put32(file, 0x14, 3);
+        JetDatabase ace;
+        QVERIFY2(ace.openData(file), qPrintable(ace.errorString()));
+        QCOMPARE(ace.format(), JetFormat::Ace);
+        JetTable t;
+        QVERIFY2(ace.readTable(QStringLiteral("tblMain"), t), qPrintable(ace.errorString()));
+        QCOMPARE(t.rows.at(0).at(2), JetValue(QStringLiteral("\u00C0\u00C1")));
+
+        QVERIFY2(writeBookDatabase(path, {{1, 1, QStringLiteral("\u00C0\u00C1"), std::nullopt}},
+                                   JetVersion::Jet3, &error),
+                 qPrintable(error));
+        file = readAll(path);
+        file[0x3C] = char(file[0x3C] ^ (1252 ^ 1251)); // the code page, under the header mask
+        JetDatabase cyrillic;
+        QVERIFY2(cyrillic.openData(file), qPrintable(cyrillic.errorString()));
+        QCOMPARE(cyrillic.codePage(), 1251);
+        QVERIFY2(cyrillic.readTable(QStringLiteral("tblMain"), t),
+                 qPrintable(cyrillic.errorString()));
+        if (cyrillic.textNote().isEmpty()) {
+            QCOMPARE(t.rows.at(0).at(2), JetValue(QStringLiteral("\u0410\u0411")));
+        } else {
+            QCOMPARE(cyrillic.textNote(), QStringLiteral("Code page 1251 cannot be decoded here; "
+                                                         "its text is read as Latin-1."));
+            QCOMPARE(t.rows.at(0).at(2), JetValue(QStringLiteral("\u00C0\u00C1")));
+        }
+    }
 };
 
 int runWrittenFileTests(int argc, char** argv)

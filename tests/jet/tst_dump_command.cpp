@@ -1,0 +1,178 @@
+// velmor-db tables and dump as a user runs them: the output formats, and a
+// message on stderr with a non-zero exit for each failure.
+
+#include "jet_fixtures.h"
+#include "jet_tests.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace fixtures;
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run velmorDb(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(VELMOR_BINARY_DIR "/tools/velmor-db"), args);
+    Run r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+JetTableData notes()
+{
+    JetTableData t;
+    t.name = QStringLiteral("Notes");
+    t.columns = {{QStringLiteral("n"), JetColumnType::LongInteger},
+                 {QStringLiteral("price"), JetColumnType::Currency},
+                 {QStringLiteral("ok"), JetColumnType::Boolean},
+                 {QStringLiteral("when"), JetColumnType::DateTime},
+                 {QStringLiteral("note\tname"), JetColumnType::Text, 100}};
+    t.rows = {
+        {qint64(1), 9.8, true, QDateTime(QDate(1996, 7, 4), QTime(8, 30, 5)),
+         QStringLiteral("tab\there\r\nback\\slash é")},
+        {qint64(-2), -0.0001, false, std::monostate{}, QString()},
+        {std::monostate{}, std::monostate{}, false, std::monostate{}, std::monostate{}},
+    };
+    return t;
+}
+
+} // namespace
+
+class TestDumpCommand : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+
+private slots:
+    void initTestCase()
+    {
+        m_path = m_dir.filePath(QStringLiteral("notes.mdb"));
+        QString error;
+        QVERIFY2(writeJetDatabase(m_path, {notes()}, JetVersion::Jet4, &error), qPrintable(error));
+    }
+
+    void tables()
+    {
+        Run r = velmorDb({QStringLiteral("tables"), m_path});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("Notes\n"));
+        r = velmorDb({QStringLiteral("tables"), m_path, QStringLiteral("--system")});
+        QCOMPARE(r.exitCode, 0);
+        const QList<QByteArray> names = r.out.split('\n');
+        QVERIFY(names.contains("Notes"));
+        QVERIFY(names.contains("MSysObjects"));
+    }
+
+    void dumpTabSeparated()
+    {
+        const Run r = velmorDb({QStringLiteral("dump"), m_path, QStringLiteral("notes")});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.err, QByteArray());
+        QCOMPARE(QString::fromUtf8(r.out),
+                 QStringLiteral("n\tprice\tok\twhen\tnote\\tname\n"
+                                "1\t9.8\t1\t1996-07-04 08:30:05\ttab\\there\\r\\nback\\\\slash é\n"
+                                "-2\t-0.0001\t0\t\\N\t\n"
+                                "\\N\t\\N\t0\t\\N\t\\N\n"));
+    }
+
+    void dumpJson()
+    {
+        const Run r = velmorDb(
+            {QStringLiteral("dump"), m_path, QStringLiteral("Notes"), QStringLiteral("--json")});
+        QCOMPARE(r.exitCode, 0);
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(r.out, &error);
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+        const QJsonArray rows = doc.array();
+        QCOMPARE(rows.size(), 3);
+        const QJsonObject first = rows[0].toObject();
+        QCOMPARE(first.value(QStringLiteral("n")), QJsonValue(1));
+        QCOMPARE(first.value(QStringLiteral("price")), QJsonValue(9.8));
+        QCOMPARE(first.value(QStringLiteral("ok")), QJsonValue(true));
+        QCOMPARE(first.value(QStringLiteral("when")),
+                 QJsonValue(QStringLiteral("1996-07-04 08:30:05")));
+        QCOMPARE(first.value(QStringLiteral("note\tname")),
+                 QJsonValue(QStringLiteral("tab\there\r\nback\\slash é")));
+        QCOMPARE(rows[1].toObject().value(QStringLiteral("note\tname")), QJsonValue(QString()));
+        QVERIFY(rows[2].toObject().value(QStringLiteral("n")).isNull());
+        QVERIFY(rows[2].toObject().value(QStringLiteral("note\tname")).isNull());
+    }
+
+    void emptyTableJson()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("empty.mdb"));
+        QString error;
+        QVERIFY2(writeBookDatabase(path, {}, JetVersion::Jet3, &error), qPrintable(error));
+        Run r = velmorDb(
+            {QStringLiteral("dump"), path, QStringLiteral("tblMain"), QStringLiteral("--json")});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("[]\n"));
+        r = velmorDb({QStringLiteral("dump"), path, QStringLiteral("tblMain")});
+        QCOMPARE(r.out, QByteArray("mycounter\tid\theader\tbody\n"));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message"); // the first line on stderr; %1 is the file
+        QTest::newRow("missing file")
+            << QStringList{QStringLiteral("tables"), QStringLiteral("%1.missing")} << 1
+            << QStringLiteral("velmor-db: The file \"%1.missing\" does not exist.");
+        QTest::newRow("no such table")
+            << QStringList{QStringLiteral("dump"), QStringLiteral("%1"), QStringLiteral("tblMain")}
+            << 1 << QStringLiteral("velmor-db: The file \"%1\" has no table \"tblMain\".");
+        QTest::newRow("folder")
+            << QStringList{QStringLiteral("dump"), QStringLiteral("%1.d"), QStringLiteral("x")} << 1
+            << QStringLiteral("velmor-db: \"%1.d\" is a folder, not a database file.");
+        QTest::newRow("dump without table")
+            << QStringList{QStringLiteral("dump"), QStringLiteral("%1")} << 2
+            << QStringLiteral("velmor-db: dump needs a FILE and a TABLE");
+        QTest::newRow("unknown option")
+            << QStringList{QStringLiteral("tables"), QStringLiteral("%1"), QStringLiteral("--all")}
+            << 2 << QStringLiteral("velmor-db: unknown option --all");
+    }
+    void failures()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        QDir().mkpath(m_path + QStringLiteral(".d"));
+        for (QString& a : args)
+            a.replace(QLatin1String("%1"), m_path);
+        const Run r = velmorDb(args);
+        QCOMPARE(r.exitCode, exitCode);
+        QCOMPARE(r.out, QByteArray());
+        QCOMPARE(QString::fromUtf8(r.err).section(QLatin1Char('\n'), 0, 0),
+                 message.replace(QLatin1String("%1"), m_path));
+    }
+};
+
+int runDumpCommandTests(int argc, char** argv)
+{
+    TestDumpCommand t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_dump_command.moc"
