@@ -5,11 +5,14 @@
 # private X server (Xvfb), beside the sample VELMOR.MDB in build/, with settings
 # in a temporary XDG_CONFIG_HOME.
 #
+# usage: scripts/screenshots.sh [build-folder]     (build/ by default)
+#
 # Needs xvfb, x11-utils and imagemagick; keys are sent with xdotool when it is
 # installed, otherwise through the X test extension from Python.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
+build=${1:-build}
 out=$repo/docs/screenshots
 arabic_caption="Velmor Words: From the Arabic"
 
@@ -17,8 +20,8 @@ for tool in Xvfb xwininfo import python3; do
   command -v "$tool" >/dev/null || { echo "screenshots.sh: $tool is not installed" >&2; exit 1; }
 done
 
-scripts/build.sh build
-[ -f build/VELMOR.MDB ] || { echo "screenshots.sh: build/VELMOR.MDB was not made" >&2; exit 1; }
+scripts/build.sh "$build"
+[ -f "$build/VELMOR.MDB" ] || { echo "screenshots.sh: $build/VELMOR.MDB was not made" >&2; exit 1; }
 mkdir -p "$out"
 
 scratch=$(mktemp -d)
@@ -117,7 +120,7 @@ shot() {
   shift 2
   local config=$scratch/config-$file
   mkdir -p "$config"
-  (cd "$repo/build" && exec env XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=xcb ./velmor \
+  (cd "$build" && exec env XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=xcb ./velmor \
       >"$scratch/velmor.log" 2>&1) &
   program_pid=$!
   local main

@@ -162,6 +162,7 @@ private slots:
     void captionsFit_data();
     void captionsFit();
     void windowIconMatchesDensity();
+    void coveredExitButtonIsNeverSeen();
 };
 
 void tst_HighDpi::initTestCase()
@@ -298,6 +299,24 @@ void tst_HighDpi::windowIconMatchesDensity()
         QVERIFY2(!pixmap.isNull(), "the main window has no icon");
         QCOMPARE(pixmap.width(), qRound(size * ratio));
     }
+}
+
+// cmdExit lies beneath the "Jump quickly to..." frame only to be the window's
+// cancel button: the frame must hide it completely, at every pixel ratio.
+void tst_HighDpi::coveredExitButtonIsNeverSeen()
+{
+    DesktopWindows windows;
+    QVERIFY2(windows.ready(), qPrintable(windows.error()));
+    frmMain* window = windows.openMainWindow();
+    QVERIFY(window);
+    QWidget* exitButton = find(window, QStringLiteral("cmdExit"));
+    QVERIFY(exitButton);
+    QWidget* client = exitButton->parentWidget();
+    const QImage withButton = client->grab().toImage();
+    exitButton->hide();
+    const QImage withoutButton = client->grab().toImage();
+    exitButton->show();
+    QVERIFY2(withButton == withoutButton, "cmdExit shows through the frame that should cover it");
 }
 
 QTEST_MAIN(tst_HighDpi)
