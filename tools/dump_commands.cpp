@@ -242,8 +242,11 @@ void appendValue(Output& o, const JetValue& v, bool json)
 
 bool openDatabase(JetDatabase& db, const QString& path)
 {
-    if (db.open(path))
+    if (db.open(path)) {
+        if (!db.textNote().isEmpty())
+            printError(db.textNote());
         return true;
+    }
     printError(db.errorString());
     return false;
 }
