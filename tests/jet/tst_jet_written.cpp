@@ -152,9 +152,13 @@ private slots:
     {
         QFETCH(JetVersion, version);
         std::vector<BookRow> rows;
-        for (int n = 0; n <= 255; ++n)
-            rows.push_back({n, n, QString(n, QChar('a' + n % 26)),
-                            QString((n * 7) % 300, QChar('A' + n % 26))});
+        // With a Null body a row grows a byte with each header character; with a
+        // body kept in the row it passes 512.
+        for (int n = 0; n <= 255; ++n) {
+            const QString header(n, QChar('a' + n % 26));
+            rows.push_back({2 * n, n, header, std::nullopt});
+            rows.push_back({2 * n + 1, n, header, QString((n * 7) % 300, QChar('A' + n % 26))});
+        }
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("lengths.mdb"));
         QString error;
@@ -167,7 +171,8 @@ private slots:
         for (std::size_t i = 0; i < rows.size(); ++i) {
             QCOMPARE(t.rows[i][0], JetValue(qint64(*rows[i].mycounter)));
             QCOMPARE(t.rows[i][2], JetValue(*rows[i].header));
-            QCOMPARE(t.rows[i][3], JetValue(*rows[i].body));
+            QCOMPARE(t.rows[i][3],
+                     rows[i].body ? JetValue(*rows[i].body) : JetValue(std::monostate{}));
         }
         if (!QStandardPaths::findExecutable(QStringLiteral("mdb-export")).isEmpty()) {
             const QString difference = oracle::compareTable(path, t);
