@@ -312,6 +312,7 @@ void TestTools::bookCases()
         const char* name;
         std::vector<BookRow> rows;
         bool jet3 = true;
+        bool jet4 = true;
     };
     auto header = [](int n) { return repeatTo(QStringLiteral("abcdefghij"), n); };
     auto memo = [&](int n) { return repeatTo(ascii, n); };
@@ -359,16 +360,25 @@ void TestTools::bookCases()
           row(4, 4, "d", memo(1500)), row(5, 5, "e", memo(100))}},
         {"jet3 row of 255 bytes", {row(1, 1, header(241), std::nullopt)}},
         {"jet3 row of 256 bytes", {row(1, 1, header(242), std::nullopt)}},
-        {"jet3 row of 257 bytes", {row(1, 1, header(243), std::nullopt)}},
+        {"jet3 row of 258 bytes, 257 before its dummy jump",
+         {row(1, 1, header(243), std::nullopt)}},
         {"jet3 data ending at 255", {row(1, 1, header(246), std::nullopt)}},
         {"jet3 data ending at 256", {row(1, 1, header(247), std::nullopt)}},
         {"jet3 body starting at 256", {row(1, 1, header(247), "after the jump")}},
         {"jet3 row of 511 bytes", {row(1, 1, header(255), memo(229))}},
         {"jet3 row of 512 bytes", {row(1, 1, header(255), memo(230))}},
-        {"jet3 row of 513 bytes", {row(1, 1, header(255), memo(231))}},
+        {"jet3 row of 514 bytes, 513 before its dummy jump", {row(1, 1, header(255), memo(231))}},
         {"jet3 data ending at 512", {row(1, 1, header(255), memo(236))}},
         {"jet3 null header, long body", {row(1, 1, std::nullopt, memo(1000))}},
-        {"jet3 longest inline row", {row(1, 1, "h", memo(2003)), row(2, 2, "h", memo(2004))}},
+        {"jet3 memo at the inline and long-value row limits",
+         {row(1, 1, "h", memo(2002)), row(2, 2, "h", memo(2003)), row(3, 3, "h", memo(2036)),
+          row(4, 4, "h", memo(2037))},
+         true,
+         false},
+        {"jet4 memo at the inline and long-value row limits",
+         {row(1, 1, "h", memo(4045)), row(2, 2, "h", memo(4046)), row(3, 3, "h", memo(4078)),
+          row(4, 4, "h", memo(4079))},
+         false},
     };
     std::vector<BookRow> many;
     for (int i = 1; i <= 600; ++i)
@@ -378,8 +388,9 @@ void TestTools::bookCases()
         if (c.jet3)
             QTest::newRow(qPrintable(QStringLiteral("%1 jet3").arg(c.name)))
                 << JetVersion::Jet3 << c.rows;
-        QTest::newRow(qPrintable(QStringLiteral("%1 jet4").arg(c.name)))
-            << JetVersion::Jet4 << c.rows;
+        if (c.jet4)
+            QTest::newRow(qPrintable(QStringLiteral("%1 jet4").arg(c.name)))
+                << JetVersion::Jet4 << c.rows;
     }
     QTest::newRow("600 rows jet3") << JetVersion::Jet3 << many;
     QTest::newRow("600 rows jet4") << JetVersion::Jet4 << many;
