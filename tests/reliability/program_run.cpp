@@ -1,0 +1,118 @@
+#include "program_run.h"
+
+#include "globals.h"
+#include "main_window.h"
+#include "startup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <algorithm>
+
+FileState FileState::of(const QString& path)
+{
+    const QFileInfo info(path);
+    FileState state;
+    state.exists = info.exists();
+    state.isDir = info.isDir();
+    if (!state.exists)
+        return state;
+    state.modified = info.lastModified();
+    if (!state.isDir) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            state.bytes = file.readAll();
+    }
+    return state;
+}
+
+ProgramRun::ProgramRun()
+{
+    m_previousDirectory = QDir::currentPath();
+    m_previousConfig = qgetenv("XDG_CONFIG_HOME");
+    QDir(m_dir.path()).mkpath(QStringLiteral("book"));
+    QDir(m_dir.path()).mkpath(QStringLiteral("config"));
+    QDir(m_dir.path()).mkpath(QStringLiteral("scratch"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configDir()));
+    QDir::setCurrent(bookDir());
+    gSettings = defaultSettings();
+    gBusy = false;
+    gStartingUp = false;
+}
+
+ProgramRun::~ProgramRun()
+{
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        windows << top;
+    for (const QPointer<QWidget>& top : windows)
+        delete top.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QDir::setCurrent(m_previousDirectory);
+    qputenv("XDG_CONFIG_HOME", m_previousConfig);
+    gBusy = false;
+    gStartingUp = false;
+}
+
+QString ProgramRun::bookDir() const
+{
+    return m_dir.filePath(QStringLiteral("book"));
+}
+
+QString ProgramRun::databasePath() const
+{
+    return QDir(bookDir()).filePath(QStringLiteral("VELMOR.MDB"));
+}
+
+QString ProgramRun::configDir() const
+{
+    return m_dir.filePath(QStringLiteral("config"));
+}
+
+QString ProgramRun::settingsPath() const
+{
+    return QDir(configDir()).filePath(QStringLiteral("Velmor/Velmor.ini"));
+}
+
+QString ProgramRun::scratchDir() const
+{
+    return m_dir.filePath(QStringLiteral("scratch"));
+}
+
+frmMain* ProgramRun::start()
+{
+    main = StartUp();
+    return main && !ended() ? main.data() : nullptr;
+}
+
+QStringList ProgramRun::visibleWindows()
+{
+    QStringList names;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->isWindow())
+            names << top->objectName();
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void ProgramRun::settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+QMap<QString, QString> storedSettings(const QString& settingsPath)
+{
+    QMap<QString, QString> values;
+    QSettings file(settingsPath, QSettings::IniFormat);
+    file.beginGroup(QStringLiteral("Settings"));
+    for (const QString& key : file.childKeys())
+        values.insert(key, file.value(key).toStringList().join(QLatin1Char(',')));
+    return values;
+}
