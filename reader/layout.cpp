@@ -198,6 +198,9 @@ void frmMain::createControls()
         cmdFind[0], famVelmor,        txtVelmor,     cmdExit,       StatBar};
     for (auto it = stacking.rbegin(); it != stacking.rend(); ++it)
         (*it)->raise();
+    // Frames are opaque, so what lies beneath them is hidden.
+    for (QGroupBox* frame : {famJump, famMove, famTextToLookFor, famVelmor})
+        frame->setAutoFillBackground(true);
 
     const std::array<QWidget*, 12> tabOrder = {StatBar,    txtFind,    cmdFind[1],    cmdFind[0],
                                                cmdFind[2], cmdFind[3], optSection[0], optSection[1],

@@ -188,6 +188,13 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), w.StatBar);
         QWidget* atExit = w.centralWidget()->childAt(w.cmdExit->geometry().center());
         QVERIFY(atExit == w.famJump || w.famJump->isAncestorOf(atExit));
+        // ... and nothing of the button shows through it.
+        const QRect exitArea = w.cmdExit->geometry();
+        const QImage shown = w.centralWidget()->grab(exitArea).toImage();
+        w.cmdExit->hide();
+        const QImage hidden = w.centralWidget()->grab(exitArea).toImage();
+        w.cmdExit->show();
+        QCOMPARE(shown, hidden);
     }
 
     void tabOrder()
