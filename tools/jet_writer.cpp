@@ -729,7 +729,7 @@ Cell encodeCell(const JetCell& value, const ColumnLayout& col, const Format& fmt
 
 // The variable-column offsets and the end of the data, from the row's start.
 QByteArray variableTable(const std::vector<int>& offsets, const Format& fmt, int varCount,
-                         int nullMaskSize, int* rowLength)
+                         int nullMaskSize, const QString& where)
 {
     // offsets holds each variable column's start, then the end of the data.
     const int dataEnd = offsets.back();
@@ -738,7 +738,6 @@ QByteArray variableTable(const std::vector<int>& offsets, const Format& fmt, int
         for (int i = varCount; i >= 0; --i)
             append16(tail, quint16(offsets[i]));
         append16(tail, quint16(varCount));
-        *rowLength = dataEnd + tail.size() + nullMaskSize;
         return tail;
     }
     // Jet 3 offsets are one byte; for each multiple of 256 that the data reaches,
@@ -752,7 +751,10 @@ QByteArray variableTable(const std::vector<int>& offsets, const Format& fmt, int
     if ((base + jumps - 1) / 256 != jumps) {
         written = jumps + 1;
         if ((base + written - 1) / 256 != written)
-            fail(QStringLiteral("row layout")); // cannot happen for rows that fit a page
+            fail(QStringLiteral("%1: a Jet 3 row with %2 variable-length columns cannot hold "
+                                "its offsets")
+                     .arg(where)
+                     .arg(varCount));
     }
     for (int i = varCount; i >= 0; --i)
         append8(tail, quint8(offsets[i] & 0xFF));
@@ -765,7 +767,6 @@ QByteArray variableTable(const std::vector<int>& offsets, const Format& fmt, int
         append8(tail, quint8(first));
     }
     append8(tail, quint8(varCount));
-    *rowLength = base + written;
     return tail;
 }
 
@@ -778,7 +779,8 @@ struct RowInput
     std::vector<std::pair<quint32, quint32>> memoRef;
 };
 
-QByteArray buildRow(const TableLayout& t, const RowInput& in, const Format& fmt)
+QByteArray buildRow(const TableLayout& t, const RowInput& in, const Format& fmt,
+                    const QString& where)
 {
     const int ncols = int(t.columns.size());
     QByteArray row;
@@ -829,15 +831,13 @@ QByteArray buildRow(const TableLayout& t, const RowInput& in, const Format& fmt)
     }
     if (t.varCount > 0) {
         offsets.push_back(row.size());
-        int length = 0;
-        const QByteArray tail = variableTable(offsets, fmt, t.varCount, nullMask.size(), &length);
-        row.append(tail);
+        row.append(variableTable(offsets, fmt, t.varCount, nullMask.size(), where));
     }
     row.append(nullMask);
     return row;
 }
 
-QString rowWhere(const TableLayout& t, int row, const ColumnLayout& c)
+QString cellWhere(const TableLayout& t, int row, const ColumnLayout& c)
 {
     return QStringLiteral("table %1, row %2, column %3").arg(t.name).arg(row + 1).arg(c.name);
 }
@@ -849,20 +849,20 @@ void writeRows(FileBuilder& file, TableLayout& t, const std::vector<std::vector<
     int current = -1;
     for (size_t r = 0; r < rows.size(); ++r) {
         const std::vector<JetCell>& values = rows[r];
+        const QString rowWhere = QStringLiteral("table %1, row %2").arg(t.name).arg(r + 1);
         if (values.size() != t.columns.size())
-            fail(QStringLiteral("table %1, row %2: %3 cells for %4 columns")
-                     .arg(t.name)
-                     .arg(r + 1)
+            fail(QStringLiteral("%1: %2 cells for %3 columns")
+                     .arg(rowWhere)
                      .arg(values.size())
                      .arg(t.columns.size()));
         RowInput in;
         in.memoOut.assign(t.columns.size(), false);
         in.memoRef.assign(t.columns.size(), {0, 0});
         for (const ColumnLayout& c : t.columns)
-            in.cells.push_back(encodeCell(values[c.number], c, fmt, rowWhere(t, int(r), c)));
+            in.cells.push_back(encodeCell(values[c.number], c, fmt, cellWhere(t, int(r), c)));
 
         // Memos stay inline while the row fits a page; the largest go out first.
-        QByteArray row = buildRow(t, in, fmt);
+        QByteArray row = buildRow(t, in, fmt, rowWhere);
         while (row.size() > fmt.maxRowLength()) {
             int largest = -1;
             for (const ColumnLayout& c : t.columns) {
@@ -873,19 +873,17 @@ void writeRows(FileBuilder& file, TableLayout& t, const std::vector<std::vector<
                     largest = c.number;
             }
             if (largest < 0)
-                fail(QStringLiteral("table %1, row %2: the row is too long for a page (%3 bytes, "
-                                    "at most %4)")
-                         .arg(t.name)
-                         .arg(r + 1)
+                fail(QStringLiteral("%1: the row is too long for a page (%2 bytes, at most %3)")
+                         .arg(rowWhere)
                          .arg(row.size())
                          .arg(fmt.maxRowLength()));
             in.memoOut[largest] = true;
-            row = buildRow(t, in, fmt);
+            row = buildRow(t, in, fmt, rowWhere);
         }
         for (const ColumnLayout& c : t.columns)
             if (in.memoOut[c.number])
                 in.memoRef[c.number] = file.addLongValue(in.cells[c.number].bytes);
-        row = buildRow(t, in, fmt);
+        row = buildRow(t, in, fmt, rowWhere);
 
         if (current < 0 || !file.fits(current, row.size())) {
             current = file.addRowPage(quint32(t.definitionPage), false);

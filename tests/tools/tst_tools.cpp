@@ -752,6 +752,15 @@ void TestTools::writerErrors_data()
     QTest::newRow("text column too wide") << JetVersion::Jet4 << std::vector<JetTableData>{wide}
                                           << "table tblWide, column header: a text column holds 1 "
                                              "to 255 characters";
+    JetTableData narrow;
+    narrow.name = QStringLiteral("tblNarrow");
+    for (int i = 0; i < 250; ++i)
+        narrow.columns.push_back({QStringLiteral("c%1").arg(i), JetColumnType::Text, 1});
+    narrow.rows = {std::vector<JetCell>(250, QStringLiteral("x"))};
+    QTest::newRow("jet3 offsets longer than the data")
+        << JetVersion::Jet3 << std::vector<JetTableData>{narrow}
+        << "table tblNarrow, row 1: a Jet 3 row with 250 variable-length columns cannot hold its "
+           "offsets";
     JetTableData many;
     many.name = QStringLiteral("tblMany");
     for (int i = 0; i < 10; ++i)
