@@ -218,6 +218,58 @@ private slots:
             QCOMPARE(t.rows.at(0).at(2), JetValue(QStringLiteral("\u00C0\u00C1")));
         }
     }
+
+    // A table's owned pages listed through a usage-map page (a map of type 1), as
+    // large files keep them, read the same as the map kept in the row.
+    void usageMapPages_data() { allTypes_data(); }
+    void usageMapPages()
+    {
+        QFETCH(JetVersion, version);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("book.mdb"));
+        QString error;
+        QVERIFY2(writeBookDatabase(path, sampleBook(), version, &error), qPrintable(error));
+        QByteArray file = readAll(path);
+        JetDatabase db;
+        JetTable before;
+        QVERIFY2(db.openData(file) && db.readTable(QStringLiteral("tblMain"), before),
+                 qPrintable(db.errorString()));
+
+        const int ps = pageSize(version);
+        const int rco = rowCountOffset(version);
+        const std::optional<quint32> tdef = userTableDefinition(file, version);
+        QVERIFY(tdef);
+        const quint32 map =
+            le32(file, qsizetype(*tdef) * ps + (version == JetVersion::Jet3 ? 35 : 55));
+        const qsizetype mapPage = qsizetype(map >> 8) * ps;
+        const int row = int(map & 0xFF);
+        const qsizetype start = mapPage + (le16(file, mapPage + rco + 2 + 2 * row) & 0x1FFF);
+        const qsizetype end =
+            row == 0 ? mapPage + ps : mapPage + (le16(file, mapPage + rco + 2 * row) & 0x1FFF);
+        QCOMPARE(int(file[start]), 0); // the writer keeps the map in the row
+        QVERIFY(end - start >= 5);
+
+        QByteArray bitmapPage(ps, '\0');
+        bitmapPage[0] = 0x05;
+        bitmapPage[1] = 0x01;
+        const quint32 first = le32(file, start + 1);
+        for (qsizetype i = 0; i < (end - start - 5) * 8; ++i) {
+            if (uchar(file[start + 5 + i / 8]) & (1 << (i % 8))) {
+                const qsizetype page = first + i;
+                bitmapPage[4 + page / 8] = char(bitmapPage[4 + page / 8] | (1 << (page % 8)));
+            }
+        }
+        const quint32 newPage = quint32(file.size() / ps);
+        file.append(bitmapPage);
+        file.replace(start, end - start, QByteArray(end - start, '\0'));
+        file[start] = 0x01;
+        put32(file, start + 1, newPage);
+
+        JetTable after;
+        QVERIFY2(db.openData(file) && db.readTable(QStringLiteral("tblMain"), after),
+                 qPrintable(db.errorString()));
+        QCOMPARE(after.rows, before.rows);
+    }
 };
 
 int runWrittenFileTests(int argc, char** argv)
