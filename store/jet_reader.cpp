@@ -322,14 +322,16 @@ struct JetDatabase::Private
     }
 
     // The bytes of the row a pointer addresses, on a page that must be of the given kind.
-    QByteArray pointedRow(quint32 pointer, Slot slot, bool longValue, const QString& what)
+    // describe() names what holds the pointer; it is called only for a message.
+    template <typename Describe>
+    QByteArray pointedRow(quint32 pointer, Slot slot, bool longValue, const Describe& describe)
     {
         const quint32 n = pointer >> 8;
         const uchar* p = page(n, slot);
         const bool ok = p[0] == kPageData && (!longValue || std::memcmp(p + 4, "LVAL", 4) == 0);
         if (!ok)
             damaged(QStringLiteral("%1 points to page %2, which is not a %3 page")
-                        .arg(what)
+                        .arg(describe())
                         .arg(n)
                         .arg(longValue ? QStringLiteral("long-value") : QStringLiteral("data")));
         const RowBounds b = rowBounds(p, n, int(pointer & 0xFF));
@@ -410,25 +412,27 @@ struct JetDatabase::Private
     // A memo or OLE value from its 12-byte reference in the row.
     QByteArray longValue(const uchar* ref, qsizetype n, const ColumnDef& col)
     {
-        const QString what = QStringLiteral("the long value of column \"%1\"").arg(col.field.name);
+        const auto what = [&] {
+            return QStringLiteral("the long value of column \"%1\"").arg(col.field.name);
+        };
         if (n < 12)
-            damaged(QStringLiteral("%1 is too short").arg(what));
+            damaged(QStringLiteral("%1 is too short").arg(what()));
         const quint32 head = le32(ref);
         const quint32 pointer = le32(ref + 4);
         const qint64 length = head & kMemoLengthMask;
         if (head & kMemoInline) {
             if (length > n - 12)
-                damaged(QStringLiteral("%1 is longer than its row").arg(what));
+                damaged(QStringLiteral("%1 is longer than its row").arg(what()));
             return QByteArray(reinterpret_cast<const char*>(ref) + 12, length);
         }
         if (length == 0)
             return QByteArray();
         if (length > qint64(pageCount) * layout.pageSize)
-            damaged(QStringLiteral("%1 is longer than the file").arg(what));
+            damaged(QStringLiteral("%1 is longer than the file").arg(what()));
         if (head & kMemoSingleRow) {
             QByteArray row = pointedRow(pointer, SlotLongValue, true, what);
             if (row.size() < length)
-                damaged(QStringLiteral("%1 is shorter than it claims").arg(what));
+                damaged(QStringLiteral("%1 is shorter than it claims").arg(what()));
             row.truncate(length);
             return row;
         }
@@ -439,13 +443,13 @@ struct JetDatabase::Private
         quint32 next = pointer;
         while (out.size() < length) {
             if (next == 0)
-                damaged(QStringLiteral("%1 ends before its length").arg(what));
+                damaged(QStringLiteral("%1 ends before its length").arg(what()));
             if (seen.contains(next))
-                damaged(QStringLiteral("%1 is a chain that loops").arg(what));
+                damaged(QStringLiteral("%1 is a chain that loops").arg(what()));
             seen.insert(next);
             const QByteArray row = pointedRow(next, SlotLongValue, true, what);
             if (row.size() < 4)
-                damaged(QStringLiteral("%1 has a link too short to hold a pointer").arg(what));
+                damaged(QStringLiteral("%1 has a link too short to hold a pointer").arg(what()));
             next = le32(reinterpret_cast<const uchar*>(row.constData()));
             out.append(row.constData() + 4, row.size() - 4);
         }
@@ -629,11 +633,13 @@ struct JetDatabase::Private
     // The pages the table's owned-pages map lists, ascending.
     std::vector<quint32> ownedPages(const TableDef& def)
     {
-        const QString what = QStringLiteral("the page usage map of table \"%1\"").arg(def.name);
+        const auto what = [&] {
+            return QStringLiteral("the page usage map of table \"%1\"").arg(def.name);
+        };
         const QByteArray map = pointedRow(def.usedPages, SlotMap, false, what);
         const auto* m = reinterpret_cast<const uchar*>(map.constData());
         if (map.isEmpty())
-            damaged(QStringLiteral("%1 is empty").arg(what));
+            damaged(QStringLiteral("%1 is empty").arg(what()));
         std::vector<quint32> pages;
         const auto addBits = [&](const uchar* bits, qsizetype n, qint64 firstPage) {
             for (qsizetype i = 0; i < n; ++i) {
@@ -651,7 +657,7 @@ struct JetDatabase::Private
         };
         if (m[0] == 0) {
             if (map.size() < 5)
-                damaged(QStringLiteral("%1 is cut short").arg(what));
+                damaged(QStringLiteral("%1 is cut short").arg(what()));
             addBits(m + 5, map.size() - 5, le32(m + 1));
         } else if (m[0] == 1) {
             const qint64 perPage = qint64(layout.pageSize - 4) * 8;
@@ -662,12 +668,12 @@ struct JetDatabase::Private
                 const uchar* p = page(mapPage, SlotMap);
                 if (p[0] != kPageUsageMap)
                     damaged(QStringLiteral("%1 points to page %2, which is not a usage map page")
-                                .arg(what)
+                                .arg(what())
                                 .arg(mapPage));
                 addBits(p + 4, layout.pageSize - 4, i * perPage);
             }
         } else {
-            damaged(QStringLiteral("%1 is of an unknown kind").arg(what));
+            damaged(QStringLiteral("%1 is of an unknown kind").arg(what()));
         }
         std::sort(pages.begin(), pages.end());
         pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
