@@ -65,8 +65,6 @@ constexpr quint16 kSortOrderGeneral = 1033;
 constexpr quint16 kCodePageWestern = 1252;
 constexpr int kMaxRowsPerPage = 255;
 
-// ---- little-endian helpers -------------------------------------------------
-
 void put8(QByteArray& b, int pos, quint8 v)
 {
     b[pos] = char(v);
@@ -95,8 +93,6 @@ void append16(QByteArray& b, quint16 v)
     b.append(char(v & 0xFF));
     b.append(char(v >> 8));
 }
-
-// ---- text encodings ----------------------------------------------------------
 
 // Windows-1252 bytes 0x80..0x9F; 0 marks the five bytes the code page leaves undefined.
 constexpr std::array<char16_t, 32> kCp1252High = {
@@ -224,8 +220,6 @@ QByteArray encodeText(const QString& s, const Format& fmt, const QString& where)
     }
     return out;
 }
-
-// ---- table layout ----------------------------------------------------------------
 
 struct ColumnLayout
 {
@@ -419,8 +413,6 @@ QByteArray tableDefinition(const TableLayout& t, const Format& fmt)
     return d;
 }
 
-// ---- pages -----------------------------------------------------------------------
-
 struct RowPage
 {
     quint32 owner = 0;
@@ -550,8 +542,6 @@ private:
     std::vector<Page> m_pages;
     int m_lvalPage = -1;
 };
-
-// ---- rows ------------------------------------------------------------------------
 
 // A date as Access stores it: days since 30 December 1899, the time of day as
 // the fraction (added away from zero before that day). The wall-clock time is
@@ -909,8 +899,6 @@ QByteArray usageMap(const std::vector<int>& pages, const Format& fmt, const QStr
     return map;
 }
 
-// ---- the header page ---------------------------------------------------------------
-
 // RC4 keystream XORed over data.
 void rc4(const QByteArray& key, char* data, int length)
 {
@@ -970,8 +958,6 @@ QDateTime creationTime()
         return QDateTime::fromSecsSinceEpoch(epoch, QTimeZone::utc());
     return QDateTime::currentDateTimeUtc();
 }
-
-// ---- the whole file ---------------------------------------------------------------
 
 constexpr quint32 kTablesContainerId = 0x0F000001;
 constexpr quint32 kRootContainerId = 0x0F000000;
