@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 
@@ -195,6 +196,30 @@ private slots:
         const QImage hidden = w.centralWidget()->grab(exitArea).toImage();
         w.cmdExit->show();
         QCOMPARE(shown, hidden);
+    }
+
+    void captionsFitTheirControls()
+    {
+        ReaderFixture f;
+        QVERIFY(f.open());
+        frmMain& w = f.w();
+        const auto plain = [](QString text) { return text.remove(QLatin1Char('&')); };
+        for (QPushButton* button : w.cmdFind) {
+            const int needed = button->fontMetrics().horizontalAdvance(plain(button->text())) + 8;
+            QVERIFY2(needed <= button->width(), qPrintable(button->text()));
+        }
+        for (QGroupBox* frame : {w.famJump, w.famMove, w.famTextToLookFor}) {
+            const int needed = frame->fontMetrics().horizontalAdvance(frame->title()) + 8;
+            QVERIFY2(needed <= frame->width(), qPrintable(frame->title()));
+        }
+        for (QRadioButton* option : w.optSection) {
+            const QStyle* style = option->style();
+            const int needed =
+                style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, option) +
+                style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, option) +
+                option->fontMetrics().horizontalAdvance(option->text());
+            QVERIFY2(needed <= option->width(), qPrintable(option->text()));
+        }
     }
 
     void tabOrder()
