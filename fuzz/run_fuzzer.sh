@@ -4,7 +4,7 @@
 # TARGET is the corpus name (jet for fuzz_jet_reader). The fuzzer is built with
 # clang into $FUZZ_BUILD_DIR (default build-fuzz). It starts from the committed
 # seeds in fuzz/corpus/TARGET plus the seeds fuzz/seed_TARGET.sh makes at run
-# time, and keeps what it learns in fuzz/corpus-work/TARGET (not committed).
+# time (and the dictionary fuzz/TARGET.dict when there is one), and keeps what it learns in fuzz/corpus-work/TARGET (not committed).
 # Crashing inputs land in fuzz/corpus-work/TARGET-artifacts/; copy the ones
 # that found a fault into fuzz/corpus/TARGET once it is fixed.
 set -euo pipefail
@@ -35,5 +35,9 @@ mkdir -p "$work" "$seeds" "$artifacts"
 if [ -x "fuzz/seed_$name.sh" ]; then
   "fuzz/seed_$name.sh" "$seeds"
 fi
+dict=()
+if [ -f "fuzz/$name.dict" ]; then
+  dict=(-dict="fuzz/$name.dict")
+fi
 exec "$build/fuzz/$binary" -max_total_time="$seconds" -artifact_prefix="$artifacts/" \
-  "$@" "$work" "fuzz/corpus/$name" "$seeds"
+  "${dict[@]}" "$@" "$work" "fuzz/corpus/$name" "$seeds"
