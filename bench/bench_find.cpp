@@ -140,8 +140,8 @@ sqlite3_int64 runQuery(sqlite3_stmt* statement, sqlite3_int64 parameter)
     return result;
 }
 
-// findNext from the first row with a pattern only the last row matches. The folds
-// are made by a first find before the timing starts.
+// findNext from the first row with a pattern only the last row matches, after a
+// first find has compiled the criterion.
 void BM_FindNextLike(benchmark::State& state)
 {
     const int n = int(state.range(0));
@@ -157,7 +157,7 @@ void BM_FindNextLike(benchmark::State& state)
     state.SetComplexityN(n);
 }
 
-// The same find on a recordset that has folded nothing yet.
+// The same find as the first one on a new recordset.
 void BM_FindNextLikeFirstTime(benchmark::State& state)
 {
     const int n = int(state.range(0));
@@ -253,19 +253,16 @@ const QStringList kMatchPatterns = {
     QStringLiteral("the*wise*?"),
 };
 
-// Every body of 10 000 rows against one pattern, by hand (on kept folds) and by
-// QRegularExpression (on the bodies).
+// Every body of 10 000 rows against one pattern, by hand and by QRegularExpression.
 void BM_MatchByHand(benchmark::State& state)
 {
     QString error;
     const auto pattern = LikePattern::compile(kMatchPatterns[state.range(0)], error);
-    std::vector<QString> folded;
-    for (const PassageRow& row : book(10000).rows)
-        folded.push_back(foldForMatch(fieldText(row.fields[FieldBody])));
+    const PassageTable& rows = book(10000).rows;
     for (auto _ : state) {
         int matches = 0;
-        for (const QString& body : folded)
-            matches += pattern->matchesFolded(body);
+        for (const PassageRow& row : rows)
+            matches += pattern->matches(std::get<QString>(row.fields[FieldBody]));
         benchmark::DoNotOptimize(matches);
     }
     state.SetLabel(kMatchPatterns[state.range(0)].toStdString());
@@ -295,7 +292,7 @@ void BM_ManyStarsByHand(benchmark::State& state)
     const auto pattern = LikePattern::compile(kManyStars, error);
     const QString text(qsizetype(state.range(0)), u'a');
     for (auto _ : state)
-        benchmark::DoNotOptimize(pattern->matchesFolded(text));
+        benchmark::DoNotOptimize(pattern->matches(text));
     state.SetComplexityN(state.range(0));
 }
 

@@ -7,6 +7,7 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#define VELMOR_X86 1
 #endif
 
 namespace {
@@ -32,110 +33,107 @@ qsizetype stepBack(QStringView s, qsizetype i)
     return i - 1;
 }
 
-void appendCodePoint(QString& s, char32_t c)
+QString codePointText(char32_t c)
 {
+    QString s;
     if (QChar::requiresSurrogates(c)) {
         s.append(QChar(QChar::highSurrogate(c)));
         s.append(QChar(QChar::lowSurrogate(c)));
     } else {
         s.append(QChar(char16_t(c)));
     }
-}
-
-QString codePointText(char32_t c)
-{
-    QString s;
-    appendCodePoint(s, c);
     return s;
 }
 
-bool restEquals(const char16_t* at, const char16_t* needle, qsizetype k)
+// The simple case folding of every character of the Basic Multilingual Plane, looked
+// up rather than asked of Qt for every character of every row, and the other way
+// round: which characters fold to a given one. Texts are matched as they are, each
+// character folded when it is compared, so a search needs no folded copy of the rows.
+// (Folding keeps a character in its plane and a surrogate as it is.)
+struct FoldTable
 {
-    return std::memcmp(at + 1, needle + 1, std::size_t(k - 1) * sizeof(char16_t)) == 0;
+    char16_t fold[0x10000];
+    std::vector<std::pair<char16_t, char16_t>> unfolds; // (fold, unit) where they differ, sorted
+
+    FoldTable()
+    {
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            fold[c] = char16_t(QChar::toCaseFolded(c));
+            if (fold[c] != c)
+                unfolds.emplace_back(fold[c], char16_t(c));
+        }
+        std::sort(unfolds.begin(), unfolds.end());
+    }
+};
+
+const FoldTable& foldTable()
+{
+    static const FoldTable table;
+    return table;
 }
 
-// Tests the places whose bits are set in mask (two bits per place, from i on).
-qsizetype firstOfMask(unsigned mask, const char16_t* h, qsizetype i, const char16_t* needle,
+char32_t foldCodePoint(const char16_t* bmpFolds, char32_t c)
+{
+    return c < 0x10000 ? bmpFolds[c] : QChar::toCaseFolded(c);
+}
+
+// Every unit of the literal from the second on folds to the literal's.
+bool restEqualsFolded(const char16_t* bmpFolds, const char16_t* at, const char16_t* literal,
                       qsizetype k)
 {
-    while (mask != 0) {
-        const int bit = __builtin_ctz(mask);
-        const qsizetype at = i + bit / 2;
-        if (restEquals(h + at, needle, k))
-            return at;
-        mask &= ~(3u << bit);
+    for (qsizetype t = 1; t < k; ++t) {
+        if (bmpFolds[at[t]] != literal[t])
+            return false;
     }
-    return -1;
+    return true;
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-// Sixteen places at a time, where the processor has AVX2.
-__attribute__((target("avx2"))) qsizetype findLiteralAvx2(const char16_t* h, qsizetype& i,
-                                                          qsizetype lastStart,
-                                                          const char16_t* needle, qsizetype k)
+// The units whose fold is c (c is folded), when there are no more than a vector
+// search compares; otherwise none, and the search goes unit by unit.
+LikePattern::UnitSet unitsFoldingTo(const FoldTable& table, char16_t c)
 {
-    const __m256i first = _mm256_set1_epi16(short(needle[0]));
-    const __m256i last = _mm256_set1_epi16(short(needle[k - 1]));
-    for (; i + 15 <= lastStart; i += 16) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i + k - 1));
-        const unsigned mask = unsigned(_mm256_movemask_epi8(
-            _mm256_and_si256(_mm256_cmpeq_epi16(a, first), _mm256_cmpeq_epi16(b, last))));
-        const qsizetype at = firstOfMask(mask, h, i, needle, k);
-        if (at >= 0)
-            return at;
-    }
-    return -1;
-}
-
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
-#endif
-
-// The first place at or after `from` where needle (not empty) stands in text. Several
-// places are tested at once on the needle's first and last characters, and only
-// where both agree is the rest compared.
-qsizetype findLiteral(QStringView text, QStringView needle, qsizetype from)
-{
-    const qsizetype k = needle.size();
-    const qsizetype lastStart = text.size() - k;
-    const char16_t* h = text.utf16();
-    const char16_t* nd = needle.utf16();
-    qsizetype i = from;
-#if defined(__x86_64__) || defined(__i386__)
-    if (kHasAvx2) {
-        const qsizetype at = findLiteralAvx2(h, i, lastStart, nd, k);
-        if (at >= 0)
-            return at;
-    }
-#endif
-#if defined(__SSE2__)
-    const __m128i first = _mm_set1_epi16(short(nd[0]));
-    const __m128i last = _mm_set1_epi16(short(nd[k - 1]));
-    for (; i + 7 <= lastStart; i += 8) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + k - 1));
-        const unsigned mask = unsigned(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, first), _mm_cmpeq_epi16(b, last))));
-        const qsizetype at = firstOfMask(mask, h, i, nd, k);
-        if (at >= 0)
-            return at;
-    }
-#endif
-    for (; i <= lastStart; ++i) {
-        if (h[i] == nd[0] && restEquals(h + i, nd, k))
-            return i;
-    }
-    return -1;
+    LikePattern::UnitSet set;
+    auto add = [&set](char16_t u) {
+        if (set.count >= int(set.units.size()))
+            set.count = -1;
+        else if (set.count >= 0)
+            set.units[std::size_t(set.count++)] = u;
+    };
+    if (table.fold[c] == c)
+        add(c);
+    const auto range = std::equal_range(
+        table.unfolds.begin(), table.unfolds.end(), std::pair<char16_t, char16_t>(c, 0),
+        [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto it = range.first; it != range.second; ++it)
+        add(it->second);
+    if (set.count < 0)
+        set.count = 0;
+    return set;
 }
 
 } // namespace
 
 bool LikePattern::CharClass::contains(char32_t c) const
 {
+    if (c < 128)
+        return (ascii[c / 64] >> (c % 64)) & 1;
+    return containsSlowly(c);
+}
+
+void LikePattern::CharClass::tabulateAscii()
+{
+    for (char32_t c = 0; c < 128; ++c) {
+        if (containsSlowly(c))
+            ascii[c / 64] |= std::uint64_t(1) << (c % 64);
+    }
+}
+
+bool LikePattern::CharClass::containsSlowly(char32_t c) const
+{
     bool found = std::find(singles.begin(), singles.end(), c) != singles.end();
     if (!found && !ranges.empty()) {
-        // The text is folded, the range is as written: a letter is in [A-C] when any of
-        // its cases is.
+        // The character is folded, the range is as written: a letter is in [A-C] when
+        // any of its cases is.
         const char32_t forms[] = {c, QChar::toUpper(c), QChar::toLower(c), QChar::toTitleCase(c)};
         for (const auto& [low, high] : ranges) {
             for (char32_t f : forms) {
@@ -232,6 +230,7 @@ std::optional<LikePattern> LikePattern::compile(QStringView pattern, QString& er
                 // "[*]" and the like: one character that stands for itself.
                 addToken({Token::Literal, cls.singles.front(), -1});
             } else {
+                cls.tabulateAscii();
                 p.m_classes.push_back(std::move(cls));
                 addToken({Token::Class, 0, int(p.m_classes.size() - 1)});
             }
@@ -240,39 +239,161 @@ std::optional<LikePattern> LikePattern::compile(QStringView pattern, QString& er
         }
         i = next;
     }
+
+    const FoldTable& table = foldTable();
+    p.m_folds = table.fold;
+    for (Segment& s : p.m_segments) {
+        if (s.plainLiteral && !s.literal.isEmpty()) {
+            s.firstUnits = unitsFoldingTo(table, s.literal.front().unicode());
+            s.lastUnits = unitsFoldingTo(table, s.literal.back().unicode());
+        }
+    }
     return p;
 }
 
-bool LikePattern::tokenMatches(const Token& t, char32_t c) const
+namespace {
+
+#if VELMOR_X86
+// Sixteen places at a time, where the processor has AVX2; i is left where the
+// vector part stopped.
+__attribute__((target("avx2"))) qsizetype
+findLiteralAvx2(const char16_t* h, qsizetype& i, qsizetype lastStart, const char16_t* literal,
+                qsizetype k, const LikePattern::UnitSet& firsts, const LikePattern::UnitSet& lasts,
+                const char16_t* bmpFolds)
+{
+    // A set of fewer than four units is padded with its first, so four compares do.
+    auto units = [](const LikePattern::UnitSet& set, int j) {
+        return short(set.units[std::size_t(j < set.count ? j : 0)]);
+    };
+    const __m256i f0 = _mm256_set1_epi16(units(firsts, 0)),
+                  f1 = _mm256_set1_epi16(units(firsts, 1)),
+                  f2 = _mm256_set1_epi16(units(firsts, 2)),
+                  f3 = _mm256_set1_epi16(units(firsts, 3));
+    const __m256i l0 = _mm256_set1_epi16(units(lasts, 0)), l1 = _mm256_set1_epi16(units(lasts, 1)),
+                  l2 = _mm256_set1_epi16(units(lasts, 2)), l3 = _mm256_set1_epi16(units(lasts, 3));
+    for (; i + 15 <= lastStart; i += 16) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i + k - 1));
+        const __m256i ea =
+            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi16(a, f0), _mm256_cmpeq_epi16(a, f1)),
+                            _mm256_or_si256(_mm256_cmpeq_epi16(a, f2), _mm256_cmpeq_epi16(a, f3)));
+        const __m256i eb =
+            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi16(b, l0), _mm256_cmpeq_epi16(b, l1)),
+                            _mm256_or_si256(_mm256_cmpeq_epi16(b, l2), _mm256_cmpeq_epi16(b, l3)));
+        unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(ea, eb)));
+        while (mask != 0) {
+            const int bit = __builtin_ctz(mask);
+            const qsizetype at = i + bit / 2;
+            if (restEqualsFolded(bmpFolds, h + at, literal, k))
+                return at;
+            mask &= ~(3u << bit);
+        }
+    }
+    return -1;
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+} // namespace
+
+// The first place at or after `from` where the segment's literal stands in text,
+// letter case ignored. Several places are tested at once against the units that fold
+// to the literal's first and last characters; only where both agree is the rest
+// compared.
+qsizetype LikePattern::findLiteral(const Segment& s, QStringView text, qsizetype from) const
+{
+    const char16_t* bmpFolds = m_folds;
+    const qsizetype k = s.literal.size();
+    const qsizetype lastStart = text.size() - k;
+    const char16_t* h = text.utf16();
+    const char16_t* literal = QStringView(s.literal).utf16();
+    qsizetype i = from;
+    if (s.firstUnits.count > 0 && s.lastUnits.count > 0) {
+#if VELMOR_X86
+        if (kHasAvx2) {
+            const qsizetype at =
+                findLiteralAvx2(h, i, lastStart, literal, k, s.firstUnits, s.lastUnits, bmpFolds);
+            if (at >= 0)
+                return at;
+        }
+#endif
+#if defined(__SSE2__)
+        auto units = [](const UnitSet& set, int j) {
+            return short(set.units[std::size_t(j < set.count ? j : 0)]);
+        };
+        const __m128i f0 = _mm_set1_epi16(units(s.firstUnits, 0)),
+                      f1 = _mm_set1_epi16(units(s.firstUnits, 1)),
+                      f2 = _mm_set1_epi16(units(s.firstUnits, 2)),
+                      f3 = _mm_set1_epi16(units(s.firstUnits, 3));
+        const __m128i l0 = _mm_set1_epi16(units(s.lastUnits, 0)),
+                      l1 = _mm_set1_epi16(units(s.lastUnits, 1)),
+                      l2 = _mm_set1_epi16(units(s.lastUnits, 2)),
+                      l3 = _mm_set1_epi16(units(s.lastUnits, 3));
+        for (; i + 7 <= lastStart; i += 8) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + k - 1));
+            const __m128i ea =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(a, f0), _mm_cmpeq_epi16(a, f1)),
+                             _mm_or_si128(_mm_cmpeq_epi16(a, f2), _mm_cmpeq_epi16(a, f3)));
+            const __m128i eb =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(b, l0), _mm_cmpeq_epi16(b, l1)),
+                             _mm_or_si128(_mm_cmpeq_epi16(b, l2), _mm_cmpeq_epi16(b, l3)));
+            unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(ea, eb)));
+            while (mask != 0) {
+                const int bit = __builtin_ctz(mask);
+                const qsizetype at = i + bit / 2;
+                if (restEqualsFolded(bmpFolds, h + at, literal, k))
+                    return at;
+                mask &= ~(3u << bit);
+            }
+        }
+#endif
+    }
+    for (; i <= lastStart; ++i) {
+        if (bmpFolds[h[i]] == literal[0] && restEqualsFolded(bmpFolds, h + i, literal, k))
+            return i;
+    }
+    return -1;
+}
+
+bool LikePattern::tokenMatches(const Token& t, char32_t folded) const
 {
     switch (t.kind) {
     case Token::Literal:
-        return c == t.ch;
+        return folded == t.ch;
     case Token::AnyChar:
         return true;
     case Token::Digit:
-        return c >= U'0' && c <= U'9';
+        return folded >= U'0' && folded <= U'9';
     case Token::Class:
-        return m_classes[std::size_t(t.classIndex)].contains(c);
+        return m_classes[std::size_t(t.classIndex)].contains(folded);
     }
     return false;
 }
 
-// The end of the segment's match starting at `at`, or -1.
+// The end of the segment's match starting at `at` (a character boundary), or -1.
 qsizetype LikePattern::matchAt(const Segment& s, QStringView text, qsizetype at) const
 {
+    const char16_t* bmpFolds = m_folds;
     if (s.plainLiteral) {
-        if (text.size() - at < s.literal.size() ||
-            text.sliced(at, s.literal.size()) != QStringView(s.literal))
+        const qsizetype k = s.literal.size();
+        if (at < 0 || text.size() - at < k)
             return -1;
-        return at + s.literal.size();
+        const char16_t* h = text.utf16() + at;
+        const char16_t* literal = QStringView(s.literal).utf16();
+        for (qsizetype t = 0; t < k; ++t) {
+            if (bmpFolds[h[t]] != literal[t])
+                return -1;
+        }
+        return at + k;
     }
     qsizetype q = at;
     for (const Token& t : s.tokens) {
         if (q >= text.size())
             return -1;
         qsizetype next = 0;
-        if (!tokenMatches(t, codePointAt(text, q, next)))
+        if (!tokenMatches(t, foldCodePoint(bmpFolds, codePointAt(text, q, next))))
             return -1;
         q = next;
     }
@@ -285,20 +406,23 @@ qsizetype LikePattern::findFrom(const Segment& s, QStringView text, qsizetype fr
                                 qsizetype& matchEnd) const
 {
     if (s.plainLiteral) {
-        const qsizetype at = findLiteral(text, s.literal, from);
+        const qsizetype at = findLiteral(s, text, from);
         if (at >= 0)
             matchEnd = at + s.literal.size();
         return at;
     }
+    const char16_t* bmpFolds = m_folds;
     const Token& lead = s.tokens.front();
     const bool leadIsUnit = lead.kind == Token::Literal && !QChar::requiresSurrogates(lead.ch) &&
                             !QChar::isSurrogate(lead.ch);
+    const char16_t* h = text.utf16();
     qsizetype p = from;
     while (p < text.size()) {
         if (leadIsUnit) {
-            // Jump to the next place where the first character can match.
-            p = text.indexOf(QChar(char16_t(lead.ch)), p);
-            if (p < 0)
+            // Skip to the next place where the first character can match.
+            while (p < text.size() && bmpFolds[h[p]] != lead.ch)
+                ++p;
+            if (p == text.size())
                 return -1;
         }
         const qsizetype end = matchAt(s, text, p);
@@ -315,7 +439,7 @@ qsizetype LikePattern::findFrom(const Segment& s, QStringView text, qsizetype fr
 // character. S0 must match at the start and Sk at the end; the middle segments are
 // taken at their leftmost places in turn, which is never worse than any later place,
 // so one pass decides the match without backtracking.
-bool LikePattern::matchesFolded(QStringView text) const
+bool LikePattern::matches(QStringView text) const
 {
     const Segment& head = m_segments.front();
     if (m_segments.size() == 1)
@@ -341,39 +465,6 @@ bool LikePattern::matchesFolded(QStringView text) const
             start = start > 0 ? stepBack(text, start) : -1;
     }
     return start >= pos && matchAt(tail, text, start) == text.size();
-}
-
-QString foldForMatch(const QString& text)
-{
-    const qsizetype n = text.size();
-    const char16_t* s = QStringView(text).utf16();
-    QString folded; // made at the first character that changes
-    bool changed = false;
-    for (qsizetype i = 0; i < n;) {
-        const qsizetype at = i;
-        char32_t c = s[i];
-        char32_t f;
-        if (c < 0x80) {
-            f = (c >= U'A' && c <= U'Z') ? c + 32 : c;
-            ++i;
-        } else {
-            c = codePointAt(text, at, i);
-            f = QChar::toCaseFolded(c);
-        }
-        if (!changed && f != c) {
-            folded.reserve(n);
-            folded.append(QStringView(text).first(at));
-            changed = true;
-        }
-        if (changed)
-            appendCodePoint(folded, f);
-    }
-    return changed ? folded : text;
-}
-
-bool LikePattern::matches(QStringView text) const
-{
-    return matchesFolded(foldForMatch(text.toString()));
 }
 
 namespace {
@@ -656,27 +747,6 @@ const std::vector<double>& RecordsetCache::numbers(const PassageTable& rows, int
     return column;
 }
 
-const QString* RecordsetCache::folded(const PassageTable& rows, int field, qsizetype row)
-{
-    auto& state = m_foldState[field];
-    auto& texts = m_folded[field];
-    if (state.empty()) {
-        state.assign(rows.size(), 0);
-        texts.resize(rows.size());
-    }
-    const auto r = std::size_t(row);
-    if (state[r] == 0) {
-        const FieldValue& v = rows[r].fields[std::size_t(field)];
-        if (isNull(v)) {
-            state[r] = 1;
-        } else {
-            texts[r] = foldForMatch(fieldText(v));
-            state[r] = 2;
-        }
-    }
-    return state[r] == 2 ? &texts[r] : nullptr;
-}
-
 qsizetype RecordsetCache::find(const PassageTable& rows, const Criterion& c, qsizetype from,
                                int step)
 {
@@ -691,10 +761,15 @@ qsizetype RecordsetCache::find(const PassageTable& rows, const Criterion& c, qsi
         return -1;
     }
     const LikePattern& pattern = c.pattern();
+    const auto field = std::size_t(c.field());
     for (qsizetype r = from; r >= 0 && r < count; r += step) {
-        const QString* text = folded(rows, c.field(), r);
-        if (text && pattern.matchesFolded(*text))
+        const FieldValue& v = rows[std::size_t(r)].fields[field];
+        if (const auto* text = std::get_if<QString>(&v)) {
+            if (pattern.matches(*text))
+                return r;
+        } else if (!isNull(v) && pattern.matches(fieldText(v))) {
             return r;
+        }
     }
     return -1;
 }

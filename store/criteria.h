@@ -35,6 +35,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -49,11 +50,15 @@ public:
     // error to what is wrong with it (without the criterion around it).
     static std::optional<LikePattern> compile(QStringView pattern, QString& error);
 
-    // foldedText must be case-folded already (foldForMatch); the fold of every row is
-    // made once and kept by the recordset.
-    bool matchesFolded(QStringView foldedText) const;
-    // Folds the text and matches it.
+    // The text as it is; each character is folded as it is compared.
     bool matches(QStringView text) const;
+
+    // Up to four UTF-16 units; count 0 when there are more (or none).
+    struct UnitSet
+    {
+        std::array<char16_t, 4> units{};
+        int count = 0;
+    };
 
 private:
     struct CharClass
@@ -61,7 +66,10 @@ private:
         bool negated = false;
         std::vector<char32_t> singles;                     // folded
         std::vector<std::pair<char32_t, char32_t>> ranges; // as written
+        std::uint64_t ascii[2] = {};                       // the answer for each ASCII character
         bool contains(char32_t foldedChar) const;
+        void tabulateAscii();
+        bool containsSlowly(char32_t foldedChar) const;
     };
     struct Token
     {
@@ -82,21 +90,20 @@ private:
         std::vector<Token> tokens;
         QString literal;          // the folded text when every token is a Literal
         bool plainLiteral = true; // every token a Literal, none of them a surrogate pair
+        UnitSet firstUnits;       // the units that fold to the literal's first character
+        UnitSet lastUnits;        // and to its last
     };
 
-    bool tokenMatches(const Token& t, char32_t c) const;
+    qsizetype findLiteral(const Segment& s, QStringView text, qsizetype from) const;
+    bool tokenMatches(const Token& t, char32_t folded) const;
     qsizetype matchAt(const Segment& s, QStringView text, qsizetype at) const;
     qsizetype findFrom(const Segment& s, QStringView text, qsizetype from,
                        qsizetype& matchEnd) const;
 
     std::vector<Segment> m_segments; // at least one; more than one when there is a star
     std::vector<CharClass> m_classes;
+    const char16_t* m_folds = nullptr; // the fold of every BMP character, built once
 };
-
-// The fold that LIKE compares under: each code point by its simple case folding,
-// one for one. Unlike QString::toCaseFolded, it keeps a lone surrogate as it is
-// (Qt turns some into U+FFFD), so text and pattern fold alike.
-QString foldForMatch(const QString& text);
 
 // The decimal number in plain ASCII ("-12.5e3", no blanks, no "+") as a double; a
 // value beyond the range of a double gives an infinity, one too small for it 0.
@@ -131,7 +138,7 @@ private:
 };
 
 // What a recordset keeps between finds: compiled criteria by text (a few, most recent
-// first) and, per column, each row read once as a number or as folded text. The rows
+// first) and each number column read once. The rows
 // passed in must be the same, unchanged, for as long as the cache lives.
 class RecordsetCache
 {
@@ -145,13 +152,10 @@ public:
 
 private:
     const std::vector<double>& numbers(const PassageTable& rows, int field);
-    const QString* folded(const PassageTable& rows, int field, qsizetype row);
 
     static constexpr std::size_t kCriteriaKept = 8;
 
     std::vector<std::pair<QString, std::shared_ptr<const Criterion>>> m_criteria;
     std::vector<double> m_numbers[kPassageFieldCount]; // NaN for Null; filled whole on first use
     bool m_numbersReady[kPassageFieldCount] = {};
-    std::vector<QString> m_folded[kPassageFieldCount];         // filled row by row
-    std::vector<std::uint8_t> m_foldState[kPassageFieldCount]; // 0 not yet, 1 Null, 2 folded
 };
