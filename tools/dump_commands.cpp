@@ -24,8 +24,13 @@ void printError(const QString& message)
 int usageError(const QString& message)
 {
     printError(message);
-    QTextStream(stderr) << "usage: velmor-db tables FILE [--system]\n"
-                           "       velmor-db dump FILE TABLE [--json]\n";
+    QTextStream(stderr)
+        << "usage: velmor-db tables FILE [--system]\n"
+           "       velmor-db dump FILE TABLE [--json]\n"
+           "dump prints a line of column names, then one line per row, values separated by\n"
+           "tabs; in a value \\t \\n \\r \\\\ \\0 stand for tab, line feed, carriage return,\n"
+           "backslash and character 0, and \\N for Null. --json prints an array of objects\n"
+           "with null for Null. See docs/velmor-db.md.\n";
     return 2;
 }
 
