@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTextStream>
 
 namespace {
@@ -42,9 +43,15 @@ int runBuild(const QStringList& args)
             << source.errorString() << "\n";
         return 1;
     }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(source.readAll());
+    if (utf8.hasError()) {
+        err << "velmor-db: " << QDir::toNativeSeparators(paths[0]) << ": the source is not UTF-8\n";
+        return 1;
+    }
     BookSource book;
     QString error;
-    if (!parseBookSource(QString::fromUtf8(source.readAll()), &book, &error)) {
+    if (!parseBookSource(text, &book, &error)) {
         err << "velmor-db: " << QDir::toNativeSeparators(paths[0]) << ": " << error << "\n";
         return 1;
     }

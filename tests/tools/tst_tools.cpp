@@ -268,6 +268,7 @@ private slots:
     void bookSource();
     void buildCommand_data();
     void buildCommand();
+    void buildCommandRefusesBrokenUtf8();
 
 private:
     void versions();
@@ -919,6 +920,22 @@ void TestTools::buildCommand()
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     compareRead(read.value("rows").toArray(),
                 readBook({row(1, 200, "Opening", "Text"), row(2, 1, std::nullopt, "One")}));
+}
+
+void TestTools::buildCommandRefusesBrokenUtf8()
+{
+    if (!QFile::exists(velmorDb()))
+        QSKIP("velmor-db has not been built");
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("book.txt")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("record 1 200\nheader \"caf\xe9\"\nbody null\n"); // Latin-1, not UTF-8
+    f.close();
+    const QString out = dir.filePath(QStringLiteral("OUT.MDB"));
+    const ToolRun r = runTool(velmorDb(), {"build", f.fileName(), out});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains("the source is not UTF-8"), r.err.constData());
+    QVERIFY(!QFile::exists(out));
 }
 
 QTEST_GUILESS_MAIN(TestTools)
