@@ -25,8 +25,8 @@
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("The Velmor Words (Written by ") + QLatin1String(kAuthorName) +
-                   QLatin1Char(')'));
+    setWindowTitle(QStringLiteral("The Velmor Words (Written by ") +
+                   QString::fromUtf8(kAuthorName) + QLatin1Char(')'));
     setWindowIcon(velmorIcon(VelmorIcon::Sun));
 
     createControls();

@@ -52,7 +52,7 @@ QString drawingFailureMessage(const QString& description)
     return QStringLiteral("Error: ") + description +
            QStringLiteral("\r\n\r\nMake sure VELMOR.MDB is in the same directory as the main "
                           "program, VELMOR.EXE\r\n\r\nThis program will now exit. Info? write ") +
-           QLatin1String(kMakerEmail);
+           QString::fromUtf8(kMakerEmail);
 }
 
 // The text box holds each CR LF of the page text as one line break; these two

@@ -114,6 +114,26 @@ private slots:
         QCOMPARE(readSettings(settingsFilePath()).ParagraphsPerPage, qint16(4));
     }
 
+    void shortcutsOpenTheWindows()
+    {
+        ReaderFixture f;
+        QVERIFY(f.open());
+        f.w().txtVelmor->setFocus();
+        QTest::keyClick(f.w().txtVelmor, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(visibleCount<frmTempWindow>(), 1);
+        f.w().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window));
+        f.w().txtVelmor->setFocus();
+        QTest::keyClick(f.w().txtVelmor, Qt::Key_H, Qt::ControlModifier);
+        QCOMPARE(visibleCount<frmHeaders>(), 1);
+        f.w().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window));
+        f.w().txtVelmor->setFocus();
+        QTest::keyClick(f.w().txtVelmor, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(visibleCount<frmoptions>(), 1);
+        QVERIFY(!f.platform->ended());
+    }
+
     void headersWindowOpensOnce()
     {
         ReaderFixture f;
