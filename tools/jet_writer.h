@@ -48,6 +48,9 @@ struct JetTableData
 // cannot be stored (a text over its column's length, a character that
 // Windows-1252 lacks in a Jet 3 file, a cell of the wrong kind), a file that
 // cannot be written.
+// A Null in a Boolean column is stored as false: the format keeps a truth value
+// in the row's null mask. A Currency cell is an amount (whole or floating-point)
+// kept to four decimals; a DateTime cell keeps its wall-clock date and time.
 [[nodiscard]] bool writeJetDatabase(const QString& path, const std::vector<JetTableData>& tables,
                                     JetVersion version, QString* error = nullptr);
 
