@@ -3,6 +3,7 @@
 // mdb-tables, mdb-schema) and npm's mdb-reader (run by mdb_read.mjs).
 
 #include "book_source.h"
+#include "fixtures.h"
 #include "jet_writer.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -257,6 +259,7 @@ private slots:
     void catalog();
     void pageStructure_data() { versions(); }
     void pageStructure();
+    void standardFixture();
     void headerAsAccess_data();
     void headerAsAccess();
     void sampleBook_data();
@@ -594,6 +597,36 @@ void TestTools::pageStructure()
     }
     QVERIFY(dataPages > 3);
     QVERIFY(longValuePages > 1);
+}
+
+// The fixture other rooms' tests build on: the texts its header documents, in
+// the book's layout, and an empty path (with a warning) when the writer refuses.
+void TestTools::standardFixture()
+{
+    REQUIRE_MDBTOOLS();
+    const QString path = writeBookFile(m_dir.path(), standardBookRows(), JetVersion::Jet3,
+                                       QStringLiteral("standard.mdb"));
+    QCOMPARE(path, m_dir.filePath(QStringLiteral("standard.mdb")));
+    QString failure;
+    const QList<QStringList> rows = mdbExport(path, QStringLiteral("tblMain"), &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(rows.size(), kStandardBookRows);
+    QCOMPARE(rows[0],
+             QStringList({"1", "200", "From the Arabic", "Opening of the Arabic section."}));
+    QCOMPARE(rows[5], QStringList({"6", "5", "Arabic 5", "Body of Arabic passage 5."}));
+    QCOMPARE(rows[72],
+             QStringList({"73", "201", "From the Persian", "Opening of the Persian section."}));
+    QCOMPARE(rows[73], QStringList({"74", "1", "Persian 1", "Body of Persian passage 1."}));
+    QCOMPARE(rows[154], QStringList({"155", "82", "Persian 82", "Body of Persian passage 82."}));
+    QCOMPARE(rows[157], QStringList({"158", "204", "Closing 3", "Body of closing paragraph 3."}));
+
+    std::vector<BookRow> bad = standardBookRows();
+    bad[3].header = QStringLiteral("Ā");
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^writeBookFile: table tblMain, row 4, column header"));
+    QCOMPARE(writeBookFile(m_dir.path(), bad, JetVersion::Jet3, QStringLiteral("bad.mdb")),
+             QString());
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("bad.mdb"))));
 }
 
 void TestTools::headerAsAccess_data()
