@@ -158,7 +158,7 @@ std::optional<LikePattern> LikePattern::compile(QStringView pattern, QString& er
         s.tokens.push_back(t);
         if (t.kind == Token::Literal && !QChar::requiresSurrogates(t.ch) &&
             !QChar::isSurrogate(t.ch))
-            s.literal.append(QChar(char16_t(t.ch)));
+            s.literal.text.append(QChar(char16_t(t.ch)));
         else
             s.plainLiteral = false;
     };
@@ -242,11 +242,37 @@ std::optional<LikePattern> LikePattern::compile(QStringView pattern, QString& er
 
     const FoldTable& table = foldTable();
     p.m_folds = table.fold;
+    auto prepare = [&table](Needle& n) {
+        n.firstUnits = unitsFoldingTo(table, n.text.front().unicode());
+        n.lastUnits = unitsFoldingTo(table, n.text.back().unicode());
+    };
     for (Segment& s : p.m_segments) {
-        if (s.plainLiteral && !s.literal.isEmpty()) {
-            s.firstUnits = unitsFoldingTo(table, s.literal.front().unicode());
-            s.lastUnits = unitsFoldingTo(table, s.literal.back().unicode());
+        if (s.plainLiteral) {
+            if (!s.literal.text.isEmpty())
+                prepare(s.literal);
+            continue;
         }
+        // The longest run of one-unit Literal tokens.
+        int runStart = 0;
+        QString run;
+        for (std::size_t t = 0; t <= s.tokens.size(); ++t) {
+            const bool unit = t < s.tokens.size() && s.tokens[t].kind == Token::Literal &&
+                              !QChar::requiresSurrogates(s.tokens[t].ch) &&
+                              !QChar::isSurrogate(s.tokens[t].ch);
+            if (unit) {
+                if (run.isEmpty())
+                    runStart = int(t);
+                run.append(QChar(char16_t(s.tokens[t].ch)));
+            } else if (!run.isEmpty()) {
+                if (run.size() > s.anchor.text.size()) {
+                    s.anchor.text = run;
+                    s.anchorOffset = runStart;
+                }
+                run.clear();
+            }
+        }
+        if (s.anchorOffset >= 0)
+            prepare(s.anchor);
     }
     return p;
 }
@@ -301,19 +327,19 @@ const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 // letter case ignored. Several places are tested at once against the units that fold
 // to the literal's first and last characters; only where both agree is the rest
 // compared.
-qsizetype LikePattern::findLiteral(const Segment& s, QStringView text, qsizetype from) const
+qsizetype LikePattern::findLiteral(const Needle& n, QStringView text, qsizetype from) const
 {
     const char16_t* bmpFolds = m_folds;
-    const qsizetype k = s.literal.size();
+    const qsizetype k = n.text.size();
     const qsizetype lastStart = text.size() - k;
     const char16_t* h = text.utf16();
-    const char16_t* literal = QStringView(s.literal).utf16();
+    const char16_t* literal = QStringView(n.text).utf16();
     qsizetype i = from;
-    if (s.firstUnits.count > 0 && s.lastUnits.count > 0) {
+    if (n.firstUnits.count > 0 && n.lastUnits.count > 0) {
 #if VELMOR_X86
         if (kHasAvx2) {
             const qsizetype at =
-                findLiteralAvx2(h, i, lastStart, literal, k, s.firstUnits, s.lastUnits, bmpFolds);
+                findLiteralAvx2(h, i, lastStart, literal, k, n.firstUnits, n.lastUnits, bmpFolds);
             if (at >= 0)
                 return at;
         }
@@ -322,14 +348,14 @@ qsizetype LikePattern::findLiteral(const Segment& s, QStringView text, qsizetype
         auto units = [](const UnitSet& set, int j) {
             return short(set.units[std::size_t(j < set.count ? j : 0)]);
         };
-        const __m128i f0 = _mm_set1_epi16(units(s.firstUnits, 0)),
-                      f1 = _mm_set1_epi16(units(s.firstUnits, 1)),
-                      f2 = _mm_set1_epi16(units(s.firstUnits, 2)),
-                      f3 = _mm_set1_epi16(units(s.firstUnits, 3));
-        const __m128i l0 = _mm_set1_epi16(units(s.lastUnits, 0)),
-                      l1 = _mm_set1_epi16(units(s.lastUnits, 1)),
-                      l2 = _mm_set1_epi16(units(s.lastUnits, 2)),
-                      l3 = _mm_set1_epi16(units(s.lastUnits, 3));
+        const __m128i f0 = _mm_set1_epi16(units(n.firstUnits, 0)),
+                      f1 = _mm_set1_epi16(units(n.firstUnits, 1)),
+                      f2 = _mm_set1_epi16(units(n.firstUnits, 2)),
+                      f3 = _mm_set1_epi16(units(n.firstUnits, 3));
+        const __m128i l0 = _mm_set1_epi16(units(n.lastUnits, 0)),
+                      l1 = _mm_set1_epi16(units(n.lastUnits, 1)),
+                      l2 = _mm_set1_epi16(units(n.lastUnits, 2)),
+                      l3 = _mm_set1_epi16(units(n.lastUnits, 3));
         for (; i + 7 <= lastStart; i += 8) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + k - 1));
@@ -377,11 +403,11 @@ qsizetype LikePattern::matchAt(const Segment& s, QStringView text, qsizetype at)
 {
     const char16_t* bmpFolds = m_folds;
     if (s.plainLiteral) {
-        const qsizetype k = s.literal.size();
+        const qsizetype k = s.literal.text.size();
         if (at < 0 || text.size() - at < k)
             return -1;
         const char16_t* h = text.utf16() + at;
-        const char16_t* literal = QStringView(s.literal).utf16();
+        const char16_t* literal = QStringView(s.literal.text).utf16();
         for (qsizetype t = 0; t < k; ++t) {
             if (bmpFolds[h[t]] != literal[t])
                 return -1;
@@ -406,31 +432,35 @@ qsizetype LikePattern::findFrom(const Segment& s, QStringView text, qsizetype fr
                                 qsizetype& matchEnd) const
 {
     if (s.plainLiteral) {
-        const qsizetype at = findLiteral(s, text, from);
+        const qsizetype at = findLiteral(s.literal, text, from);
         if (at >= 0)
-            matchEnd = at + s.literal.size();
+            matchEnd = at + s.literal.text.size();
         return at;
     }
-    const char16_t* bmpFolds = m_folds;
-    const Token& lead = s.tokens.front();
-    const bool leadIsUnit = lead.kind == Token::Literal && !QChar::requiresSurrogates(lead.ch) &&
-                            !QChar::isSurrogate(lead.ch);
-    const char16_t* h = text.utf16();
-    qsizetype p = from;
-    while (p < text.size()) {
-        if (leadIsUnit) {
-            // Skip to the next place where the first character can match.
-            while (p < text.size() && bmpFolds[h[p]] != lead.ch)
-                ++p;
-            if (p == text.size())
-                return -1;
+    if (s.anchorOffset >= 0) {
+        // Each place of the anchor fixes where the segment would start; the first
+        // such start that matches is the leftmost match.
+        for (qsizetype x = findLiteral(s.anchor, text, from); x >= 0;
+             x = findLiteral(s.anchor, text, x + 1)) {
+            qsizetype p = x;
+            for (int t = 0; t < s.anchorOffset && p >= from; ++t)
+                p = p > 0 ? stepBack(text, p) : -1;
+            if (p < from)
+                continue;
+            const qsizetype end = matchAt(s, text, p);
+            if (end >= 0) {
+                matchEnd = end;
+                return p;
+            }
         }
+        return -1;
+    }
+    for (qsizetype p = from; p < text.size(); codePointAt(text, p, p)) {
         const qsizetype end = matchAt(s, text, p);
         if (end >= 0) {
             matchEnd = end;
             return p;
         }
-        codePointAt(text, p, p);
     }
     return -1;
 }
@@ -459,7 +489,7 @@ bool LikePattern::matches(QStringView text) const
     const Segment& tail = m_segments.back();
     qsizetype start = text.size();
     if (tail.plainLiteral) {
-        start -= tail.literal.size();
+        start -= tail.literal.text.size();
     } else {
         for (std::size_t k = 0; k < tail.tokens.size() && start >= pos; ++k)
             start = start > 0 ? stepBack(text, start) : -1;

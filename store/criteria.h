@@ -84,17 +84,27 @@ private:
         char32_t ch = 0;     // Literal: the folded character
         int classIndex = -1; // Class: index into m_classes
     };
+    // A folded text searched for, and the units that fold to its first and last
+    // characters.
+    struct Needle
+    {
+        QString text;
+        UnitSet firstUnits;
+        UnitSet lastUnits;
+    };
     // The tokens between two stars.
     struct Segment
     {
         std::vector<Token> tokens;
-        QString literal;          // the folded text when every token is a Literal
+        Needle literal;           // the folded text when every token is a Literal
         bool plainLiteral = true; // every token a Literal, none of them a surrogate pair
-        UnitSet firstUnits;       // the units that fold to the literal's first character
-        UnitSet lastUnits;        // and to its last
+        // Otherwise the longest run of such Literal tokens, which starts anchorOffset
+        // tokens in (-1 when there is none): a match is looked for around it.
+        Needle anchor;
+        int anchorOffset = -1;
     };
 
-    qsizetype findLiteral(const Segment& s, QStringView text, qsizetype from) const;
+    qsizetype findLiteral(const Needle& n, QStringView text, qsizetype from) const;
     bool tokenMatches(const Token& t, char32_t folded) const;
     qsizetype matchAt(const Segment& s, QStringView text, qsizetype at) const;
     qsizetype findFrom(const Segment& s, QStringView text, qsizetype from,

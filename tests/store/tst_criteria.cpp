@@ -255,6 +255,16 @@ void TestCriteria::like_data()
                                                 << "x\U00010400" << true;
     QTest::newRow("lone surrogate after a folded letter")
         << QStringLiteral("*Ü") + QChar(0xDCD8) << QStringLiteral("xÜ") + QChar(0xDCD8) << true;
+    QTest::newRow("class before a literal") << "*[!x]bc#*"
+                                            << "--abc1--" << true;
+    QTest::newRow("class before a literal, excluded") << "*[!x]bc#*"
+                                                      << "--xbc1--" << false;
+    QTest::newRow("literal found again after a miss") << "*[!x]bc*"
+                                                      << "xbc abc" << true;
+    QTest::newRow("surrogate pair before a literal") << "*?b*"
+                                                     << "\U00010400b" << true;
+    QTest::newRow("one surrogate pair is one character") << "*??b*"
+                                                         << "\U00010400b" << false;
     QTest::newRow("many stars, no match") << "*a*a*a*a*a*b" << QString(200000, u'a') << false;
     QTest::newRow("many stars, match at the end")
         << "*a*a*a*a*a*b" << QString(200000, u'a') + u'b' << true;
