@@ -4,6 +4,7 @@
 #include "main_window.h"
 #include "record_navigator.h"
 
+#include "dialog_font.h"
 #include "platform.h"
 #include "twips.h"
 
@@ -27,20 +28,6 @@ QString layoutFailureMessage()
 {
     return QStringLiteral("Error: Can't find VELMOR.MDB\r\n\r\n"
                           "It MUST be in the same directory are the main file VELMOR.EXE.");
-}
-
-// The controls store no font of their own; the dialog font of the platform
-// the design was made for, or the closest sans serif at hand, keeps every
-// caption inside its fixed frame.
-QFont dialogFont()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Shell Dlg 2"), QStringLiteral("Tahoma"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                      QStringLiteral("Nimbus Sans")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(8);
-    return font;
 }
 
 QFont designTextFont()

@@ -8,6 +8,7 @@
 #include "maker.h"
 #include "passages.h"
 #include "platform.h"
+#include "rgb_reference.h"
 
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -39,12 +40,6 @@ QString recordText(const Recordset& records)
     if (!isNull(header) && headerText.length() != 5)
         return headerText + kBlankLine + body;
     return body;
-}
-
-QColor colorFromReference(qint32 reference)
-{
-    const auto rgb = static_cast<quint32>(reference);
-    return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
 }
 
 QString drawingFailureMessage(const QString& description)

@@ -15,8 +15,26 @@ packages=(
   # benchmarks and fuzzers
   libbenchmark-dev libsqlite3-dev clang libclang-rt-14-dev llvm time
   python3 python3-matplotlib
-  # mdb-reader (npm) is installed by the test script with the machine's npm
+  # mdb-reader, a second independent Jet reader, comes from npm (below)
 )
+
+# Node.js and npm come from Debian where the machine has none of its own.
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "setup.sh: these packages are missing: ${missing[*]}" >&2
+    echo "setup.sh: run it with sudo to install them." >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq >/dev/null
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
 
 # mdb-reader, the tests' second independent Jet reader, into the git-ignored tests/node_modules
 # (as the invoking user when run with sudo); the tests that need it skip when it is absent.
@@ -28,18 +46,3 @@ if command -v npm >/dev/null 2>&1 && [ ! -f "$root_dir/tests/node_modules/mdb-re
     mdb-reader@3.2.0 >/dev/null 2>&1 ||
     echo "setup.sh: npm could not install mdb-reader; the tests that use it will be skipped" >&2
 fi
-
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-if [ "$(id -u)" -ne 0 ]; then
-  echo "setup.sh: these packages are missing: ${missing[*]}" >&2
-  echo "setup.sh: run it with sudo to install them." >&2
-  exit 1
-fi
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq >/dev/null
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -3,6 +3,7 @@
 #include "close_on_app_window_activation.h"
 #include "icons.h"
 #include "platform.h"
+#include "rgb_reference.h"
 #include "window_setup.h"
 
 #include <QCloseEvent>
@@ -29,19 +30,6 @@ constexpr int kPreselectColor = 1;
 constexpr int kOpenCustomColors = 2;
 
 const QString kLabel1Caption = QStringLiteral("# of paragraphs to display per page");
-
-QColor colorFromReference(qint32 reference)
-{
-    const auto value = static_cast<quint32>(reference);
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
-
-qint32 referenceFromColor(const QColor& color)
-{
-    return static_cast<qint32>(static_cast<quint32>(color.red()) |
-                               static_cast<quint32>(color.green()) << 8 |
-                               static_cast<quint32>(color.blue()) << 16);
-}
 
 qint16 truthValue(bool b)
 {

@@ -1,6 +1,7 @@
 #include "window_setup.h"
 
 #include "center_form.h"
+#include "dialog_font.h"
 #include "twips.h"
 
 #include <QApplication>
@@ -96,7 +97,7 @@ QFont dialogFont(const QList<TextFit>& fitsNeeded)
 {
     constexpr double kClassicPoints = 8.0;
     constexpr double kSmallestPoints = 6.0;
-    QFont font = QApplication::font();
+    QFont font = dialogFont();
     for (double points = kClassicPoints; points >= kSmallestPoints; points -= 0.25) {
         font.setPointSizeF(points);
         bool all = true;

@@ -46,8 +46,7 @@ struct TextFit
     bool wrap = false;
 };
 
-// The font of a window's controls: the application's font at the classic
-// dialog size of 8 points or, where the given texts would not fit their fixed
+// The font of a window's controls: the main window's dialog font at 8 points or, where the given texts would not fit their fixed
 // boxes at that size, at the largest smaller size (in quarter points, not
 // below 6) at which they do.
 QFont dialogFont(const QList<TextFit>& fits);
