@@ -1,5 +1,8 @@
 #pragma once
-// The font of the windows' controls, which store no font of their own.
+// The fonts of the windows: the controls' dialog font, and the reader's
+// display font from the settings record.
+
+#include "globals.h"
 
 #include <QFont>
 
@@ -13,5 +16,17 @@ inline QFont dialogFont()
                       QStringLiteral("Nimbus Sans")});
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(8);
+    return font;
+}
+
+// font with the record's bold, size, face and italic applied, in that order.
+// A size below one point is left as it is.
+inline QFont withDisplayFont(QFont font, const SettingsRecord& settings)
+{
+    font.setBold(settings.FontBold != 0);
+    if (settings.FontSize > 0)
+        font.setPointSize(settings.FontSize);
+    font.setFamily(settings.FontName);
+    font.setItalic(settings.FontItalic != 0);
     return font;
 }

@@ -4,6 +4,7 @@
 #include "main_window.h"
 #include "record_navigator.h"
 
+#include "dialog_font.h"
 #include "globals.h"
 #include "maker.h"
 #include "passages.h"
@@ -166,13 +167,7 @@ QString frmMain::selectedText() const
 
 void frmMain::ApplySettings()
 {
-    QFont font = txtVelmor->font();
-    font.setBold(gSettings.FontBold != 0);
-    if (gSettings.FontSize > 0)
-        font.setPointSize(gSettings.FontSize);
-    font.setFamily(gSettings.FontName);
-    font.setItalic(gSettings.FontItalic != 0);
-    txtVelmor->setFont(font);
+    txtVelmor->setFont(withDisplayFont(txtVelmor->font(), gSettings));
     QPalette colours = txtVelmor->palette();
     colours.setColor(QPalette::Text, colorFromReference(gSettings.ForeColor));
     colours.setColor(QPalette::Base, colorFromReference(gSettings.BackColor));

@@ -1,5 +1,6 @@
 #include "frm_temp_window.h"
 
+#include "dialog_font.h"
 #include "globals.h"
 #include "icons.h"
 #include "platform.h"
@@ -97,13 +98,7 @@ frmTempWindow::frmTempWindow(const QString& pageText, QWidget* parent)
 void frmTempWindow::ScreenSetup()
 {
     centerNowAndWhenShown(*this);
-    QFont font = txtTempWindow->font();
-    font.setBold(gSettings.FontBold != 0);
-    if (gSettings.FontSize > 0)
-        font.setPointSize(gSettings.FontSize);
-    font.setFamily(gSettings.FontName);
-    font.setItalic(gSettings.FontItalic != 0);
-    txtTempWindow->setFont(font);
+    txtTempWindow->setFont(withDisplayFont(txtTempWindow->font(), gSettings));
     txtTempWindow->setPlainText(withLineFeeds(m_pageText));
 }
 
