@@ -282,15 +282,20 @@ void BM_MatchByRegex(benchmark::State& state)
     state.SetLabel(kMatchPatterns[state.range(0)].toStdString());
 }
 
-// Many stars against a text that almost matches: a backtracking matcher tries every
-// way to place the stars.
+// Many stars against a text that almost matches ("b" then a run of "a"): a
+// backtracking matcher tries every way to place the stars.
 const QString kManyStars = QStringLiteral("*a*a*a*a*a*b");
+
+QString almostMatching(qsizetype length)
+{
+    return u'b' + QString(length, u'a');
+}
 
 void BM_ManyStarsByHand(benchmark::State& state)
 {
     QString error;
     const auto pattern = LikePattern::compile(kManyStars, error);
-    const QString text(qsizetype(state.range(0)), u'a');
+    const QString text = almostMatching(state.range(0));
     for (auto _ : state)
         benchmark::DoNotOptimize(pattern->matches(text));
     state.SetComplexityN(state.range(0));
@@ -299,7 +304,7 @@ void BM_ManyStarsByHand(benchmark::State& state)
 void BM_ManyStarsByRegex(benchmark::State& state)
 {
     const QRegularExpression re = likeToRegex(kManyStars);
-    const QString text(qsizetype(state.range(0)), u'a');
+    const QString text = almostMatching(state.range(0));
     for (auto _ : state)
         benchmark::DoNotOptimize(re.match(text).hasMatch());
     state.SetComplexityN(state.range(0));
@@ -321,7 +326,7 @@ BENCHMARK(BM_CounterJump)->Apply(tableSizes);
 BENCHMARK(BM_SqliteCounter)->Apply(tableSizes);
 BENCHMARK(BM_MatchByHand)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MatchByRegex)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ManyStarsByHand)->RangeMultiplier(4)->Range(64, 4096)->Complexity();
-BENCHMARK(BM_ManyStarsByRegex)->RangeMultiplier(4)->Range(64, 4096)->Complexity();
+BENCHMARK(BM_ManyStarsByHand)->RangeMultiplier(4)->Range(16, 1024)->Complexity();
+BENCHMARK(BM_ManyStarsByRegex)->RangeMultiplier(4)->Range(16, 1024)->Complexity();
 
 BENCHMARK_MAIN();

@@ -17,12 +17,16 @@ import matplotlib
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 
-SERIES = [
-    ("BM_FindNextLike", "Recordset findNext, body LIKE '*zephyrquill*'", "C0", "-o"),
-    ("BM_FindNextLikeFirstTime", "the same, first find on a new recordset", "C0", ":^"),
-    ("BM_SqliteLike", "SQLite, body LIKE '%zephyrquill%'", "C1", "-s"),
-    ("BM_CounterJump", "Recordset findFirst, mycounter = n", "C2", "-o"),
-    ("BM_SqliteCounter", "SQLite, mycounter = n (no index)", "C3", "-s"),
+PANELS = [
+    ("Text search: only the last row matches", [
+        ("BM_FindNextLike", "Recordset findNext, body LIKE '*zephyrquill*'", "C0", "-o"),
+        ("BM_FindNextLikeFirstTime", "the same, first find on a new recordset", "C0", ":^"),
+        ("BM_SqliteLike", "SQLite, body LIKE '%zephyrquill%'", "C1", "-s"),
+    ]),
+    ("Counter jump to the last row", [
+        ("BM_CounterJump", "Recordset findFirst, mycounter = n", "C2", "-o"),
+        ("BM_SqliteCounter", "SQLite, mycounter = n (no index)", "C3", "-s"),
+    ]),
 ]
 TO_SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
@@ -47,19 +51,21 @@ def main():
     out = sys.argv[2] if len(sys.argv) == 3 else os.path.join(here, "find_scaling.png")
     series = read_series(sys.argv[1])
 
-    fig, ax = plt.subplots(figsize=(8, 5.5))
-    for name, label, colour, style in SERIES:
-        points = sorted(series.get(name, []))
-        if points:
-            ax.plot([p[0] for p in points], [p[1] for p in points], style, color=colour,
-                    label=label)
-    ax.set_xscale("log")
-    ax.set_yscale("log")
-    ax.set_xlabel("rows in tblMain")
-    ax.set_ylabel("time of one find (s)")
-    ax.set_title("Finds against table size (log scales; a straight line of slope 1 is linear)")
-    ax.grid(True, which="both", alpha=0.3)
-    ax.legend(fontsize=8)
+    fig, axes = plt.subplots(1, 2, figsize=(12, 5), sharex=True)
+    for ax, (title, lines) in zip(axes, PANELS):
+        for name, label, colour, style in lines:
+            points = sorted(series.get(name, []))
+            if points:
+                ax.plot([p[0] for p in points], [p[1] for p in points], style,
+                        color=colour, label=label)
+        ax.set_xscale("log")
+        ax.set_yscale("log")
+        ax.set_xlabel("rows in tblMain")
+        ax.set_ylabel("time of one find (s)")
+        ax.set_title(title)
+        ax.grid(True, which="both", alpha=0.3)
+        ax.legend(fontsize=8)
+    fig.suptitle("Find time against table size (log scales: slope 1 is linear)")
     fig.tight_layout()
     fig.savefig(out, dpi=110)
     print(out)

@@ -141,5 +141,5 @@ private:
     qsizetype m_position = 0; // m_rows.size() while past the end
     bool m_noMatch = false;
     std::function<void()> m_recordChanged;
-    std::unique_ptr<RecordsetCache> m_cache; // compiled criteria, numbers and folds of m_rows
+    std::unique_ptr<RecordsetCache> m_cache; // compiled criteria, numbers read from m_rows
 };
