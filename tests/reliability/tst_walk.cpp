@@ -1,0 +1,1378 @@
+// A long random walk of reader actions on the real main window, started
+// through StartUp(). After every action the window is compared with a small
+// model of the book (walk_model.h) that also predicts where each action
+// leaves the reader: the page, the current record, the caption, the
+// selection, the redraws, the messages, the settings and the open windows.
+// A failure names its seed and the shortest list of actions that still fails.
+//
+// VELMOR_WALK_SEED and VELMOR_WALK_ACTIONS replay one seed with another
+// length (the test's own switches; the program has none).
+#include "book_source.h"
+#include "fixtures.h"
+#include "globals.h"
+#include "main_window.h"
+#include "passages.h"
+#include "program_run.h"
+#include "record_navigator.h"
+#include "settings.h"
+#include "walk_model.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextCursor>
+#include <QToolButton>
+
+#include <cmath>
+#include <functional>
+#include <optional>
+
+namespace {
+
+const QString kNoMore = QStringLiteral("No more Velmor Words found containing your search text.");
+const QString kEmptySearch = QStringLiteral("Please enter some text to first look for.");
+const QString kNothingSelected = QStringLiteral("Please highlight some text first");
+constexpr std::array<int, 5> kMenuFontSizes = {10, 14, 17, 24, 30};
+constexpr int kArabicEntries = 71;
+constexpr int kPersianEntries = 82;
+
+enum class Act
+{
+    Navigator,    // a: button
+    ScrollAction, // a: QAbstractSlider::SliderAction
+    ScrollDrag,   // positions
+    PageSize,     // a: 1..10
+    FontSize,     // a: 0..4
+    Search,       // a: 0..3 the button, 4 Enter; text
+    Option,       // a: 0 Arabic, 1 Persian
+    EntrySelect,  // a: entry (modulo the list's size)
+    EntryKey,     // a: +1 Down, -1 Up
+    HeadersOpen,
+    HeadersUse, // a: row (modulo the list's size); b: 0 double-click, 1 Enter, 2 Close, 3 Escape,
+                // 4 Enter without a selected row
+    Options,    // steps; b: 0 Ok, 1 Cancel, 2 Escape, 3 a click on the main window
+    TempOpen,
+    TempClose, // b: 0 Close, 1 Escape
+    AboutOpen,
+    AboutClose, // b: 0 Close, 1 Escape
+    ActivateMain,
+    Copy,
+    PrintCancelled,
+};
+
+struct OptionsStep
+{
+    enum Kind
+    {
+        Paragraphs,
+        Font,
+        TextColor,
+        BackColor
+    };
+    Kind kind = Paragraphs;
+    int entry = 0;
+    bool cancel = false;
+    FontChoice font;
+    QColor color;
+};
+
+struct Action
+{
+    Act act = Act::ActivateMain;
+    int a = 0;
+    int b = 0;
+    QString text;
+    std::vector<int> positions;
+    std::vector<OptionsStep> steps;
+
+    QString describe() const;
+};
+
+QString quoted(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
+QString Action::describe() const
+{
+    static const QStringList buttons = {"First", "Previous", "Next", "Last"};
+    static const QStringList finds = {"Next", "Previous", "First", "Last", "Enter"};
+    switch (act) {
+    case Act::Navigator:
+        return QStringLiteral("navigator %1").arg(buttons.value(a));
+    case Act::ScrollAction:
+        return QStringLiteral("scroll bar triggerAction(%1)").arg(a);
+    case Act::ScrollDrag: {
+        QStringList p;
+        for (int v : positions)
+            p << QString::number(v);
+        return QStringLiteral("scroll bar drag %1").arg(p.join(QLatin1Char(' ')));
+    }
+    case Act::PageSize:
+        return QStringLiteral("mnuPara(%1)").arg(a);
+    case Act::FontSize:
+        return QStringLiteral("mnuFont(%1)").arg(a);
+    case Act::Search:
+        return QStringLiteral("search %1 %2").arg(finds.value(a), quoted(text));
+    case Act::Option:
+        return QStringLiteral("optSection(%1) click").arg(a);
+    case Act::EntrySelect:
+        return QStringLiteral("cboSection entry %1 (modulo its size)").arg(a);
+    case Act::EntryKey:
+        return QStringLiteral("cboSection key %1").arg(a > 0 ? "Down" : "Up");
+    case Act::HeadersOpen:
+        return QStringLiteral("mnuView(1) All Headers");
+    case Act::HeadersUse: {
+        static const QStringList how = {"double-click", "Enter", "Close", "Escape",
+                                        "Enter without a selection"};
+        return QStringLiteral("headers row %1 (modulo its size) %2").arg(a).arg(how.value(b));
+    }
+    case Act::Options: {
+        QStringList s;
+        for (const OptionsStep& st : steps) {
+            switch (st.kind) {
+            case OptionsStep::Paragraphs:
+                s << QStringLiteral("paragraphs entry %1").arg(st.entry);
+                break;
+            case OptionsStep::Font:
+                s << (st.cancel ? QStringLiteral("font cancelled")
+                                : QStringLiteral("font %1 %2%3%4")
+                                      .arg(quoted(st.font.name))
+                                      .arg(st.font.pointSize)
+                                      .arg(st.font.bold ? " bold" : "")
+                                      .arg(st.font.italic ? " italic" : ""));
+                break;
+            case OptionsStep::TextColor:
+            case OptionsStep::BackColor:
+                s << QStringLiteral("%1 %2").arg(
+                    st.kind == OptionsStep::TextColor ? "text colour" : "back colour",
+                    st.cancel ? QStringLiteral("cancelled") : st.color.name());
+                break;
+            }
+        }
+        static const QStringList how = {"Ok", "Cancel", "Escape", "click on the main window"};
+        return QStringLiteral("options [%1] %2").arg(s.join(QStringLiteral(", ")), how.value(b));
+    }
+    case Act::TempOpen:
+        return QStringLiteral("mnuView(0) new temporary window");
+    case Act::TempClose:
+        return QStringLiteral("temporary window %1").arg(b == 0 ? "Close" : "Escape");
+    case Act::AboutOpen:
+        return QStringLiteral("mnuHelp(0) About");
+    case Act::AboutClose:
+        return QStringLiteral("About box %1").arg(b == 0 ? "Close" : "Escape");
+    case Act::ActivateMain:
+        return QStringLiteral("click on the main window");
+    case Act::Copy:
+        return QStringLiteral("mnuEdit(0) Copy");
+    case Act::PrintCancelled:
+        return QStringLiteral("mnuFile(0) Print, cancelled in the chooser");
+    }
+    return QStringLiteral("?");
+}
+
+// ---------------------------------------------------------------------------
+// Books the walk runs on.
+
+struct BookCase
+{
+    QString name;
+    std::vector<BookRow> rows;
+    QString copyFrom; // an existing file to use instead of writing rows
+};
+
+// The standard book with the rendering's special cases and texts that
+// exercise the search: Null and five-letter headers, an empty header, a Null
+// body, apostrophes, accented letters, pattern characters, and records beyond
+// what the scroll bar and the headers list reach.
+std::vector<BookRow> variantBookRows()
+{
+    std::vector<BookRow> rows = standardBookRows();
+    auto at = [&](int mycounter) -> BookRow& { return rows[std::size_t(mycounter - 1)]; };
+    at(1).header.reset();
+    at(5).header = QString();
+    at(10).header.reset();
+    at(20).body.reset();
+    at(30).body = QStringLiteral("It's a test of the apostrophe, isn't it? Body of it's own.");
+    at(40).body = QStringLiteral("Café CAFÉ café, naïve Über über: body of accents.");
+    at(50).body = QStringLiteral("Digits 12345 and [brackets] and *stars* and ?marks? #hash.");
+    at(73).header = QStringLiteral("Intro");
+    at(156).header = QStringLiteral("12345");
+    at(100).header = QStringLiteral("Five!");
+    rows.push_back({159, 205, QStringLiteral("Closing 4"), QStringLiteral("Past the list.")});
+    rows.push_back({160, 206, QStringLiteral("Closing 5"), QStringLiteral("Past the bar.")});
+    return rows;
+}
+
+// A book that stops in the Persian section: jumps to passages it lacks go nowhere.
+std::vector<BookRow> shortBookRows()
+{
+    std::vector<BookRow> rows = standardBookRows();
+    rows.resize(120);
+    return rows;
+}
+
+std::optional<BookCase> sampleBook(QString* why)
+{
+    const QString mdb = QStringLiteral(VELMOR_BINARY_DIR "/VELMOR.MDB");
+    const QString sourcePath = QStringLiteral(VELMOR_SOURCE_DIR "/data/sample-book.txt");
+    if (!QFile::exists(mdb) || !QFile::exists(sourcePath)) {
+        *why = QStringLiteral("the sample book %1 has not been built").arg(mdb);
+        return std::nullopt;
+    }
+    QFile file(sourcePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("cannot read %1").arg(sourcePath);
+        return std::nullopt;
+    }
+    BookSource source;
+    QString error;
+    if (!parseBookSource(QString::fromUtf8(file.readAll()), &source, &error)) {
+        *why = error;
+        return std::nullopt;
+    }
+    return BookCase{QStringLiteral("sample book"), source.rows, mdb};
+}
+
+// ---------------------------------------------------------------------------
+// Generating actions.
+
+class ActionSource
+{
+public:
+    ActionSource(quint32 seed, const BookModel& book) : m_random(seed), m_book(book) {}
+
+    Action next();
+
+private:
+    int pick(int n) { return int(m_random.bounded(n)); }
+    bool chance(int percent) { return pick(100) < percent; }
+    QString searchText();
+    QString bookSnippet();
+    QChar otherLetter() { return QLatin1Char(char('a' + pick(26))); }
+
+    QRandomGenerator m_random;
+    const BookModel& m_book;
+};
+
+QString ActionSource::bookSnippet()
+{
+    for (;;) {
+        const BookRow& row = m_book.row(pick(m_book.size()));
+        const std::optional<QString>& text = chance(80) ? row.body : row.header;
+        if (!text || text->isEmpty())
+            continue;
+        const int start = pick(int(text->size()));
+        const int length = 1 + pick(12);
+        return text->mid(start, length);
+    }
+}
+
+QString ActionSource::searchText()
+{
+    const int kind = pick(100);
+    if (kind < 3)
+        return QString();
+    if (kind < 6)
+        return QString(1 + pick(3), QLatin1Char(' '));
+    if (kind < 10)
+        return QStringLiteral("zqxjv");
+    QString text = bookSnippet();
+    if (chance(20))
+        text = chance(50) ? text.toUpper() : text.toLower();
+    auto position = [&] { return pick(int(text.size()) + 1); };
+    if (chance(10) && !text.isEmpty())
+        text[pick(int(text.size()))] = QLatin1Char('?');
+    if (chance(8))
+        text.insert(position(), QLatin1Char('#'));
+    if (chance(10))
+        text.insert(position(), QLatin1Char('*'));
+    if (chance(12) && !text.isEmpty()) {
+        const int i = pick(int(text.size()));
+        const QChar c = text.at(i);
+        // A class that holds the letter, one that does not, a range, the empty ones.
+        static const QStringList shapes = {"[LO]", "[!O]", "[O-z]", "[a-L]", "[]L", "[!]"};
+        QString shape = shapes.at(pick(int(shapes.size())));
+        shape.replace(QLatin1Char('L'), c).replace(QLatin1Char('O'), otherLetter());
+        text.replace(i, 1, shape);
+    }
+    if (chance(8))
+        text.insert(position(), QLatin1Char('\''));
+    if (chance(4))
+        text.insert(position(), QLatin1Char('['));
+    if (chance(2))
+        text.insert(position(), QStringLiteral("[z-a]"));
+    if (chance(3))
+        text.insert(position(), QLatin1Char(']'));
+    if (chance(8))
+        text.prepend(QLatin1Char(' '));
+    if (chance(8))
+        text.append(QLatin1Char(' '));
+    return text;
+}
+
+Action ActionSource::next()
+{
+    Action x;
+    const int roll = pick(100);
+    if (roll < 14) {
+        x.act = Act::Navigator;
+        x.a = pick(4);
+    } else if (roll < 24) {
+        x.act = Act::ScrollAction;
+        static const std::array<int, 6> actions = {
+            QAbstractSlider::SliderSingleStepAdd, QAbstractSlider::SliderSingleStepSub,
+            QAbstractSlider::SliderPageStepAdd,   QAbstractSlider::SliderPageStepSub,
+            QAbstractSlider::SliderToMinimum,     QAbstractSlider::SliderToMaximum};
+        x.a = actions[std::size_t(pick(6))];
+    } else if (roll < 30) {
+        x.act = Act::ScrollDrag;
+        const int steps = 1 + pick(6);
+        for (int i = 0; i < steps; ++i)
+            x.positions.push_back(chance(15) ? (chance(50) ? 1 : 159) : 1 + pick(159));
+    } else if (roll < 35) {
+        x.act = Act::PageSize;
+        x.a = 1 + pick(10);
+    } else if (roll < 38) {
+        x.act = Act::FontSize;
+        x.a = pick(5);
+    } else if (roll < 58) {
+        x.act = Act::Search;
+        x.a = pick(5);
+        x.text = searchText();
+    } else if (roll < 62) {
+        x.act = Act::Option;
+        x.a = pick(2);
+    } else if (roll < 67) {
+        x.act = Act::EntrySelect;
+        x.a = pick(90);
+    } else if (roll < 70) {
+        x.act = Act::EntryKey;
+        x.a = chance(50) ? 1 : -1;
+    } else if (roll < 72) {
+        x.act = Act::HeadersOpen;
+    } else if (roll < 77) {
+        x.act = Act::HeadersUse;
+        x.a = pick(200);
+        x.b = pick(5);
+    } else if (roll < 82) {
+        x.act = Act::Options;
+        const int steps = pick(4);
+        static const QStringList fonts = {"DejaVu Sans", "Liberation Serif", "Times New Roman",
+                                          "Arial", "No Such Font Anywhere"};
+        for (int i = 0; i < steps; ++i) {
+            OptionsStep step;
+            step.kind = OptionsStep::Kind(pick(4));
+            step.entry = pick(10);
+            step.cancel = chance(25);
+            const double sizes[] = {8, 10.5, 11.5, 12, 13.5, 20, 36};
+            step.font = {fonts.at(pick(int(fonts.size()))), sizes[pick(7)], chance(50), chance(50)};
+            step.color = QColor(pick(256), pick(256), pick(256));
+            x.steps.push_back(step);
+        }
+        x.b = pick(4);
+    } else if (roll < 85) {
+        x.act = Act::TempOpen;
+    } else if (roll < 87) {
+        x.act = Act::TempClose;
+        x.b = pick(2);
+    } else if (roll < 89) {
+        x.act = Act::AboutOpen;
+    } else if (roll < 91) {
+        x.act = Act::AboutClose;
+        x.b = pick(2);
+    } else if (roll < 93) {
+        x.act = Act::ActivateMain;
+    } else if (roll < 98) {
+        x.act = Act::Copy;
+    } else {
+        x.act = Act::PrintCancelled;
+    }
+    return x;
+}
+
+// ---------------------------------------------------------------------------
+// One walk: the program, the model, and the comparison after every action.
+
+QColor colorOf(qint32 reference)
+{
+    const auto v = static_cast<quint32>(reference);
+    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+}
+
+qint32 referenceOf(const QColor& c)
+{
+    return qint32(quint32(c.red()) | quint32(c.green()) << 8 | quint32(c.blue()) << 16);
+}
+
+QString withLineFeeds(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+QWidget* openWindow(const QString& name)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == name && top->isVisible())
+            return top;
+    }
+    return nullptr;
+}
+
+template <typename T> T* arrayMember(QWidget* window, const QString& name, int index)
+{
+    for (T* w : window->findChildren<T*>(name)) {
+        if (w->property("index").toInt() == index)
+            return w;
+    }
+    return nullptr;
+}
+
+class Walk
+{
+public:
+    explicit Walk(const BookCase& book);
+
+    // Each returns a description of the first difference, or an empty text.
+    QString start();
+    QString perform(const Action& action);
+    QString finish(int how);
+
+private:
+    // The model's moves; each redraw is counted and clears the selection.
+    void land(int index);
+    void redraw();
+    void counterJump(int value);
+    void sectionJump();
+    void closeByActivation(const QString& activated);
+
+    QString activate(QWidget* window, const QString& name);
+    QString waitActive(const QString& name);
+    QString apply(const Action& x);
+    QString applySearch(const Action& x);
+    QString applyHeaders(const Action& x);
+    QString applyOptions(const Action& x);
+    QString check();
+
+    ProgramRun m_run;
+    BookModel m_book;
+    QString m_copyFrom;
+    std::vector<BookRow> m_rows;
+    FileState m_database;
+    QPointer<frmMain> m_main;
+    int m_drawn = 0;
+
+    // The model of what the reader should see.
+    int m_current = 0;
+    int m_scroll = 1;
+    SettingsRecord m_settings;
+    int m_fontChecked = -1;
+    int m_section = 0;
+    int m_entries = kArabicEntries;
+    int m_entry = 0;
+    std::optional<std::pair<qsizetype, qsizetype>> m_selection;
+    bool m_headersOpen = false;
+    bool m_tempOpen = false;
+    QString m_tempText;
+    bool m_optionsOpen = false;
+    bool m_aboutOpen = false;
+
+    // What the action in progress is expected to show.
+    int m_expectedDraws = 0;
+    QList<std::pair<QString, MessageIcon>> m_expectedMessages; // an empty text: any text
+    qsizetype m_messagesBefore = 0;
+    int m_drawnBefore = 0;
+};
+
+Walk::Walk(const BookCase& book) : m_book(book.rows), m_copyFrom(book.copyFrom), m_rows(book.rows)
+{}
+
+QString Walk::start()
+{
+    if (!m_run.isValid())
+        return QStringLiteral("no temporary directory");
+    if (!m_copyFrom.isEmpty()) {
+        if (!QFile::copy(m_copyFrom, m_run.databasePath()))
+            return QStringLiteral("cannot copy %1").arg(m_copyFrom);
+    } else if (writeBookFile(m_run.bookDir(), m_rows).isEmpty()) {
+        return QStringLiteral("the writer refused the book");
+    }
+    m_database = FileState::of(m_run.databasePath());
+    m_settings = defaultSettings();
+    m_main = m_run.start();
+    if (!m_main)
+        return QStringLiteral("the program ended at start-up: ") + m_run.messages().join(" | ");
+    QObject::connect(m_main, &frmMain::pageDrawn, m_main, [this] { ++m_drawn; });
+    m_main->activateWindow();
+    if (!QTest::qWaitForWindowActive(m_main))
+        return QStringLiteral("the main window does not become active");
+    m_messagesBefore = m_run.platform().messages.size();
+    m_drawnBefore = m_drawn;
+    return check();
+}
+
+void Walk::redraw()
+{
+    ++m_expectedDraws;
+    m_selection.reset();
+}
+
+void Walk::land(int index)
+{
+    m_current = index;
+    redraw();
+}
+
+void Walk::counterJump(int value)
+{
+    if (const int i = m_book.findCounter(value); i >= 0)
+        land(i);
+}
+
+void Walk::sectionJump()
+{
+    if (m_section == 0) {
+        counterJump(m_entry + 2);
+        return;
+    }
+    counterJump(73);
+    if (const int i = m_book.findIdAfter(m_current, m_entry + 1); i >= 0)
+        land(i);
+}
+
+void Walk::closeByActivation(const QString& activated)
+{
+    // The options dialog and the About box go when another window of the
+    // program becomes active.
+    if (activated != QLatin1String("frmoptions"))
+        m_optionsOpen = false;
+    if (activated != QLatin1String("frmAbout"))
+        m_aboutOpen = false;
+}
+
+QString Walk::waitActive(const QString& name)
+{
+    QWidget* window = openWindow(name);
+    if (!window)
+        return name + QStringLiteral(" did not open");
+    if (!QTest::qWaitForWindowActive(window))
+        return name + QStringLiteral(" does not become active");
+    closeByActivation(name);
+    ProgramRun::settle();
+    return {};
+}
+
+QString Walk::activate(QWidget* window, const QString& name)
+{
+    if (QApplication::activeWindow() != window) {
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window))
+            return name + QStringLiteral(" does not become active");
+    }
+    closeByActivation(name);
+    ProgramRun::settle();
+    return {};
+}
+
+QString Walk::perform(const Action& x)
+{
+    m_messagesBefore = m_run.platform().messages.size();
+    m_drawnBefore = m_drawn;
+    m_expectedDraws = 0;
+    m_expectedMessages.clear();
+    QString error = apply(x);
+    ProgramRun::settle();
+    if (error.isEmpty())
+        error = check();
+    return error;
+}
+
+QString Walk::apply(const Action& x)
+{
+    const QString mainName = QStringLiteral("frmMain");
+    auto onMain = [&]() { return activate(m_main, mainName); };
+    QString error;
+    switch (x.act) {
+    case Act::Navigator: {
+        if (!(error = onMain()).isEmpty())
+            return error;
+        m_main->datVelmor->button(RecordNavigator::Button(x.a))->click();
+        const int last = m_book.size() - 1;
+        const int to[] = {0, std::max(0, m_current - 1), std::min(last, m_current + 1), last};
+        land(to[x.a]);
+        return {};
+    }
+    case Act::ScrollAction: {
+        if (!(error = onMain()).isEmpty())
+            return error;
+        m_main->hsbVelmor->triggerAction(QAbstractSlider::SliderAction(x.a));
+        int v = m_scroll;
+        switch (x.a) {
+        case QAbstractSlider::SliderSingleStepAdd:
+            v += 1;
+            break;
+        case QAbstractSlider::SliderSingleStepSub:
+            v -= 1;
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            v += 5;
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            v -= 5;
+            break;
+        case QAbstractSlider::SliderToMinimum:
+            v = 1;
+            break;
+        default:
+            v = 159;
+            break;
+        }
+        v = std::clamp(v, 1, 159);
+        if (v != m_scroll) {
+            m_scroll = v;
+            counterJump(v);
+        }
+        return {};
+    }
+    case Act::ScrollDrag: {
+        if (!(error = onMain()).isEmpty())
+            return error;
+        QScrollBar* bar = m_main->hsbVelmor;
+        bar->setSliderDown(true);
+        int thumb = m_scroll;
+        for (int p : x.positions) {
+            bar->setSliderPosition(p);
+            if (p != thumb) {
+                thumb = p;
+                // Live tracking only with one passage per page.
+                if (m_settings.ParagraphsPerPage == 1)
+                    counterJump(p);
+            }
+        }
+        bar->setSliderDown(false);
+        if (thumb != m_scroll) {
+            m_scroll = thumb;
+            counterJump(thumb);
+        }
+        return {};
+    }
+    case Act::PageSize:
+        if (!(error = onMain()).isEmpty())
+            return error;
+        m_main->mnuPara[std::size_t(x.a)]->trigger();
+        m_settings.ParagraphsPerPage = qint16(x.a);
+        redraw();
+        return {};
+    case Act::FontSize:
+        if (!(error = onMain()).isEmpty())
+            return error;
+        m_main->mnuFont[std::size_t(x.a)]->trigger();
+        m_settings.FontSize = qint16(kMenuFontSizes[std::size_t(x.a)]);
+        m_fontChecked = x.a;
+        redraw();
+        return {};
+    case Act::Search:
+        return applySearch(x);
+    case Act::Option:
+        if (!(error = onMain()).isEmpty())
+            return error;
+        m_main->optSection[std::size_t(x.a)]->click();
+        m_section = x.a;
+        m_entries = x.a == 0 ? kArabicEntries : kPersianEntries;
+        m_entry = 0;
+        sectionJump();
+        return {};
+    case Act::EntrySelect: {
+        if (!(error = onMain()).isEmpty())
+            return error;
+        const int entry = x.a % m_entries;
+        m_main->cboSection->setCurrentIndex(entry);
+        if (entry != m_entry) {
+            m_entry = entry;
+            sectionJump();
+        }
+        return {};
+    }
+    case Act::EntryKey: {
+        if (!(error = onMain()).isEmpty())
+            return error;
+        QTest::keyClick(m_main->cboSection, x.a > 0 ? Qt::Key_Down : Qt::Key_Up);
+        const int entry = std::clamp(m_entry + x.a, 0, m_entries - 1);
+        if (entry != m_entry) {
+            m_entry = entry;
+            sectionJump();
+        }
+        return {};
+    }
+    case Act::HeadersOpen:
+    case Act::HeadersUse:
+        return applyHeaders(x);
+    case Act::Options:
+        return applyOptions(x);
+    case Act::TempOpen:
+        if (!(error = onMain()).isEmpty())
+            return error;
+        m_main->mnuView[0]->trigger();
+        m_tempOpen = true;
+        m_tempText = m_book.pageText(m_current, m_settings.ParagraphsPerPage);
+        return waitActive(QStringLiteral("frmTempWindow"));
+    case Act::TempClose: {
+        if (!m_tempOpen)
+            return {};
+        QWidget* temp = openWindow(QStringLiteral("frmTempWindow"));
+        if (!temp)
+            return QStringLiteral("the temporary window is not open");
+        if (!(error = activate(temp, QStringLiteral("frmTempWindow"))).isEmpty())
+            return error;
+        if (x.b == 0)
+            arrayMember<QPushButton>(temp, QStringLiteral("cmdTemp"), 0)->click();
+        else
+            QTest::keyClick(temp, Qt::Key_Escape);
+        m_tempOpen = false;
+        return {};
+    }
+    case Act::AboutOpen:
+        if (!(error = onMain()).isEmpty())
+            return error;
+        m_main->mnuHelp[0]->trigger();
+        m_aboutOpen = true;
+        return waitActive(QStringLiteral("frmAbout"));
+    case Act::AboutClose: {
+        if (!m_aboutOpen)
+            return {};
+        QWidget* about = openWindow(QStringLiteral("frmAbout"));
+        if (!about)
+            return QStringLiteral("the About box is not open");
+        if (x.b == 0)
+            about->findChild<QPushButton*>(QStringLiteral("cmdClose"))->click();
+        else
+            QTest::keyClick(about, Qt::Key_Escape);
+        m_aboutOpen = false;
+        return {};
+    }
+    case Act::ActivateMain:
+        return onMain();
+    case Act::Copy: {
+        if (!(error = onMain()).isEmpty())
+            return error;
+        const QString sentinel = QStringLiteral("clipboard before the copy");
+        QApplication::clipboard()->setText(sentinel);
+        m_main->mnuEdit[0]->trigger();
+        const QString page = m_book.pageText(m_current, m_settings.ParagraphsPerPage);
+        QString expected = sentinel;
+        if (m_selection)
+            expected = page.mid(m_selection->first, m_selection->second);
+        else
+            m_expectedMessages.append({kNothingSelected, MessageIcon::Information});
+        if (QApplication::clipboard()->text() != expected) {
+            return QStringLiteral("the clipboard holds %1, expected %2")
+                .arg(quoted(QApplication::clipboard()->text()), quoted(expected));
+        }
+        return {};
+    }
+    case Act::PrintCancelled:
+        if (!(error = onMain()).isEmpty())
+            return error;
+        m_run.platform().printerAnswers.push_back(std::nullopt);
+        m_main->mnuFile[0]->trigger();
+        return {};
+    }
+    return QStringLiteral("unknown action");
+}
+
+QString Walk::applySearch(const Action& x)
+{
+    if (QString error = activate(m_main, QStringLiteral("frmMain")); !error.isEmpty())
+        return error;
+    m_main->txtFind->setText(x.text);
+    if (x.a == 4)
+        QTest::keyClick(m_main->txtFind, Qt::Key_Return);
+    else
+        m_main->cmdFind[std::size_t(x.a)]->click();
+
+    if (x.text.isEmpty()) {
+        m_expectedMessages.append({kEmptySearch, MessageIcon::Information});
+        return {};
+    }
+    qsizetype first = 0;
+    qsizetype last = x.text.size();
+    while (first < last && x.text.at(first) == QLatin1Char(' '))
+        ++first;
+    while (last > first && x.text.at(last - 1) == QLatin1Char(' '))
+        --last;
+    const std::optional<ModelPattern> pattern = ModelPattern::compile(
+        QLatin1Char('*') + x.text.mid(first, last - first) + QLatin1Char('*'));
+    if (!pattern) {
+        // The store's own description, in a box without an icon.
+        m_expectedMessages.append({QString(), MessageIcon::None});
+        return {};
+    }
+    int found = -1;
+    switch (x.a) {
+    case 0:
+    case 4:
+        found = m_book.findBody(*pattern, m_current, 1);
+        break;
+    case 1:
+        found = m_book.findBody(*pattern, m_current, -1);
+        break;
+    case 2:
+        found = m_book.firstBody(*pattern);
+        break;
+    default:
+        found = m_book.lastBody(*pattern);
+        break;
+    }
+    if (found < 0) {
+        redraw(); // the saved position is set again
+        m_expectedMessages.append({kNoMore, MessageIcon::Information});
+        return {};
+    }
+    land(found);
+    const qsizetype at = m_book.pageText(m_current, m_settings.ParagraphsPerPage)
+                             .indexOf(x.text, 0, Qt::CaseSensitive);
+    if (at >= 0)
+        m_selection = std::make_pair(at, x.text.size());
+    return {};
+}
+
+QString Walk::applyHeaders(const Action& x)
+{
+    const QString name = QStringLiteral("frmHeaders");
+    QString error;
+    if (x.act == Act::HeadersOpen || !m_headersOpen) {
+        if (!(error = activate(m_main, QStringLiteral("frmMain"))).isEmpty())
+            return error;
+        m_main->mnuView[1]->trigger();
+        m_headersOpen = true;
+        if (!(error = waitActive(name)).isEmpty())
+            return error;
+        if (x.act == Act::HeadersOpen)
+            return {};
+    }
+    QWidget* headers = openWindow(name);
+    if (!headers)
+        return QStringLiteral("the headers window is not open");
+    if (!(error = activate(headers, name)).isEmpty())
+        return error;
+    auto* list = headers->findChild<QListWidget*>(QStringLiteral("lstAll"));
+    const QStringList expected = m_book.headerRows();
+    QStringList rows;
+    for (int i = 0; i < list->count(); ++i)
+        rows << list->item(i)->text();
+    if (rows != expected) {
+        return QStringLiteral("the headers list differs: %1 rows, expected %2; first "
+                              "difference at %3")
+            .arg(rows.size())
+            .arg(expected.size())
+            .arg([&] {
+                for (int i = 0; i < std::min(rows.size(), expected.size()); ++i)
+                    if (rows[i] != expected[i])
+                        return quoted(rows[i]) + QStringLiteral(" / ") + quoted(expected[i]);
+                return QStringLiteral("the end");
+            }());
+    }
+    const int row = x.a % int(rows.size());
+    switch (x.b) {
+    case 0: {
+        QListWidgetItem* item = list->item(row);
+        list->scrollToItem(item);
+        // A double click: a press and release, then the second press.
+        const QPoint at = list->visualItemRect(item).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        break;
+    }
+    case 1:
+        list->setCurrentRow(row);
+        QTest::keyClick(list, Qt::Key_Return);
+        break;
+    case 2:
+        headers->findChild<QPushButton*>(QStringLiteral("cmdAll"))->click();
+        break;
+    case 3:
+        QTest::keyClick(list, Qt::Key_Escape);
+        break;
+    default:
+        list->clearSelection();
+        QTest::keyClick(list, Qt::Key_Return);
+        return {}; // nothing happens; the list stays open
+    }
+    if (x.b <= 1) {
+        const int n = leadingNumber(rows[row]);
+        if (row < 73) {
+            if (const int i = m_book.findId(n); i >= 0)
+                land(i);
+        } else {
+            counterJump(73);
+            if (const int i = m_book.findIdAfter(m_current, n); i >= 0)
+                land(i);
+        }
+    }
+    m_headersOpen = false;
+    return {};
+}
+
+QString Walk::applyOptions(const Action& x)
+{
+    const QString name = QStringLiteral("frmoptions");
+    QString error;
+    if (!(error = activate(m_main, QStringLiteral("frmMain"))).isEmpty())
+        return error;
+    m_main->mnuTools[1]->trigger();
+    m_optionsOpen = true;
+    if (!(error = waitActive(name)).isEmpty())
+        return error;
+    QWidget* dialog = openWindow(name);
+    SettingsRecord working = m_settings;
+    bool fontChooserUsed = false;
+    auto* list = dialog->findChild<QComboBox*>(QStringLiteral("cboParagraphsPerPage"));
+    if (list->currentIndex() != working.ParagraphsPerPage - 1)
+        return QStringLiteral("the options list shows %1").arg(list->currentText());
+    ScriptedPlatform& platform = m_run.platform();
+    for (const OptionsStep& step : x.steps) {
+        switch (step.kind) {
+        case OptionsStep::Paragraphs:
+            list->setCurrentIndex(step.entry);
+            working.ParagraphsPerPage = qint16(step.entry + 1);
+            break;
+        case OptionsStep::Font: {
+            platform.fontAnswers.push_back(step.cancel ? std::nullopt
+                                                       : std::optional<FontChoice>(step.font));
+            const qsizetype asked = platform.fontRequests.size();
+            dialog->findChild<QPushButton*>(QStringLiteral("cmdChangeFont"))->click();
+            fontChooserUsed = true;
+            if (platform.fontRequests.size() != asked + 1)
+                return QStringLiteral("the font chooser was not shown");
+            const FontChoice& shown = platform.fontRequests.last();
+            if (shown.name != working.FontName || shown.pointSize != working.FontSize ||
+                shown.bold != (working.FontBold != 0) || shown.italic != (working.FontItalic != 0))
+                return QStringLiteral("the font chooser started from %1 %2")
+                    .arg(shown.name)
+                    .arg(shown.pointSize);
+            if (!step.cancel) {
+                working.FontName = step.font.name;
+                working.FontSize = qint16(std::nearbyint(step.font.pointSize));
+                working.FontBold = step.font.bold ? -1 : 0;
+                working.FontItalic = step.font.italic ? -1 : 0;
+            }
+            break;
+        }
+        case OptionsStep::TextColor:
+        case OptionsStep::BackColor: {
+            const bool text = step.kind == OptionsStep::TextColor;
+            qint32& field = text ? working.ForeColor : working.BackColor;
+            platform.colorAnswers.push_back(step.cancel ? std::nullopt
+                                                        : std::optional<QColor>(step.color));
+            const qsizetype asked = platform.colorRequests.size();
+            dialog
+                ->findChild<QPushButton*>(text ? QStringLiteral("cmdColor")
+                                               : QStringLiteral("cmdBackColor"))
+                ->click();
+            if (platform.colorRequests.size() != asked + 1)
+                return QStringLiteral("the colour chooser was not shown");
+            const ColorRequest& shown = platform.colorRequests.last();
+            // The chooser preselects and opens its custom part only once the
+            // font chooser has been used in this dialog.
+            if (shown.preselect != fontChooserUsed || shown.showCustom != fontChooserUsed)
+                return QStringLiteral("the colour chooser flags are %1 %2")
+                    .arg(shown.preselect)
+                    .arg(shown.showCustom);
+            if (shown.initial != colorOf(field))
+                return QStringLiteral("the colour chooser started from %1")
+                    .arg(shown.initial.name());
+            if (!step.cancel)
+                field = referenceOf(step.color);
+            break;
+        }
+        }
+    }
+    if (m_main->txtVelmor->font().family() != m_settings.FontName)
+        return QStringLiteral("the options dialog changed the page before Ok");
+    switch (x.b) {
+    case 0:
+        arrayMember<QPushButton>(dialog, QStringLiteral("cmdOptions"), 0)->click();
+        m_settings = working;
+        redraw();
+        break;
+    case 1:
+        arrayMember<QPushButton>(dialog, QStringLiteral("cmdOptions"), 1)->click();
+        break;
+    case 2:
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        break;
+    default:
+        if (!(error = activate(m_main, QStringLiteral("frmMain"))).isEmpty())
+            return error;
+        break;
+    }
+    m_optionsOpen = false;
+    return {};
+}
+
+QString Walk::check()
+{
+    if (m_run.ended())
+        return QStringLiteral("the program ended: ") + m_run.messages().join(QStringLiteral(" | "));
+    if (gBusy || gStartingUp)
+        return QStringLiteral("gBusy %1, gStartingUp %2").arg(gBusy).arg(gStartingUp);
+
+    // Messages.
+    const QList<ShownMessage>& shown = m_run.platform().messages;
+    QStringList extra;
+    for (qsizetype i = m_messagesBefore; i < shown.size(); ++i)
+        extra << quoted(shown[i].text);
+    bool messagesAsExpected = shown.size() - m_messagesBefore == m_expectedMessages.size();
+    for (qsizetype i = 0; messagesAsExpected && i < m_expectedMessages.size(); ++i) {
+        const ShownMessage& m = shown[m_messagesBefore + i];
+        const auto& [text, icon] = m_expectedMessages[i];
+        messagesAsExpected =
+            m.icon == icon && (text.isEmpty() ? !m.text.isEmpty() : m.text == text);
+    }
+    if (!messagesAsExpected) {
+        QStringList wanted;
+        for (const auto& [text, icon] : m_expectedMessages)
+            wanted << (text.isEmpty() ? QStringLiteral("<a description>") : quoted(text));
+        return QStringLiteral("messages [%1], expected [%2]")
+            .arg(extra.join(QStringLiteral(", ")), wanted.join(QStringLiteral(", ")));
+    }
+
+    // The page and where the reader is.
+    Recordset* records = m_main->recordset();
+    if (records->position() != m_current)
+        return QStringLiteral("the current record is row %1 (mycounter %2), expected row %3 "
+                              "(mycounter %4)")
+            .arg(records->position())
+            .arg(records->position() >= 0 ? fieldText(records->field(FieldCounter)) : QString())
+            .arg(m_current)
+            .arg(m_book.row(m_current).mycounter.value_or(0));
+    const QString page = m_book.pageText(m_current, m_settings.ParagraphsPerPage);
+    if (m_main->pageText() != page)
+        return QStringLiteral("the page text is %1, expected %2")
+            .arg(quoted(m_main->pageText().left(200)), quoted(page.left(200)));
+    if (m_main->txtVelmor->toPlainText() != withLineFeeds(page))
+        return QStringLiteral("txtVelmor shows %1").arg(quoted(m_main->txtVelmor->toPlainText()));
+    if (m_main->windowTitle() != m_book.caption(m_current))
+        return QStringLiteral("the caption is %1").arg(quoted(m_main->windowTitle()));
+    if (m_drawn - m_drawnBefore != m_expectedDraws)
+        return QStringLiteral("the page was drawn %1 times, expected %2")
+            .arg(m_drawn - m_drawnBefore)
+            .arg(m_expectedDraws);
+
+    // The selection: the search's find, or the caret at the start after a drawing.
+    const QTextCursor cursor = m_main->txtVelmor->textCursor();
+    auto display = [&](qsizetype at) { return at - page.left(at).count(QStringLiteral("\r\n")); };
+    if (m_selection) {
+        const qsizetype start = display(m_selection->first);
+        const qsizetype end = display(m_selection->first + m_selection->second);
+        if (cursor.selectionStart() != start || cursor.selectionEnd() != end)
+            return QStringLiteral("the selection is %1..%2, expected %3..%4")
+                .arg(cursor.selectionStart())
+                .arg(cursor.selectionEnd())
+                .arg(start)
+                .arg(end);
+    } else if (cursor.hasSelection() || cursor.position() != 0) {
+        return QStringLiteral("a selection %1..%2 where none is expected")
+            .arg(cursor.selectionStart())
+            .arg(cursor.selectionEnd());
+    }
+
+    // The controls.
+    if (m_main->hsbVelmor->value() != m_scroll)
+        return QStringLiteral("the scroll bar shows %1, expected %2")
+            .arg(m_main->hsbVelmor->value())
+            .arg(m_scroll);
+    if (!m_main->optSection[std::size_t(m_section)]->isChecked() ||
+        m_main->optSection[std::size_t(1 - m_section)]->isChecked())
+        return QStringLiteral("the wrong section option is selected");
+    if (m_main->cboSection->count() != m_entries || m_main->cboSection->currentIndex() != m_entry)
+        return QStringLiteral(
+                   "the passage list has %1 entries with %2 selected, expected %3 with %4")
+            .arg(m_main->cboSection->count())
+            .arg(m_main->cboSection->currentIndex())
+            .arg(m_entries)
+            .arg(m_entry);
+    for (int k = 1; k <= 10; ++k) {
+        if (m_main->mnuPara[std::size_t(k)]->isChecked() != (k == m_settings.ParagraphsPerPage))
+            return QStringLiteral("mnuPara(%1) check mark is wrong").arg(k);
+    }
+    for (int k = 0; k < 5; ++k) {
+        if (m_main->mnuFont[std::size_t(k)]->isChecked() != (k == m_fontChecked))
+            return QStringLiteral("mnuFont(%1) check mark is wrong").arg(k);
+    }
+
+    // The settings in use and how the text area wears them.
+    if (!(gSettings == m_settings))
+        return QStringLiteral("gSettings differs: FontName %1 FontSize %2 ParagraphsPerPage %3")
+            .arg(gSettings.FontName)
+            .arg(gSettings.FontSize)
+            .arg(gSettings.ParagraphsPerPage);
+    const QFont font = m_main->txtVelmor->font();
+    if (font.family() != m_settings.FontName || font.pointSize() != m_settings.FontSize ||
+        font.bold() != (m_settings.FontBold != 0) || font.italic() != (m_settings.FontItalic != 0))
+        return QStringLiteral("txtVelmor's font is %1").arg(font.toString());
+    const QPalette colours = m_main->txtVelmor->palette();
+    if (colours.color(QPalette::Text) != colorOf(m_settings.ForeColor) ||
+        colours.color(QPalette::Base) != colorOf(m_settings.BackColor))
+        return QStringLiteral("txtVelmor's colours are %1 on %2")
+            .arg(colours.color(QPalette::Text).name(), colours.color(QPalette::Base).name());
+
+    // The windows that stay open.
+    QStringList windows = {QStringLiteral("frmMain")};
+    if (m_headersOpen)
+        windows << QStringLiteral("frmHeaders");
+    if (m_tempOpen)
+        windows << QStringLiteral("frmTempWindow");
+    if (m_optionsOpen)
+        windows << QStringLiteral("frmoptions");
+    if (m_aboutOpen)
+        windows << QStringLiteral("frmAbout");
+    std::sort(windows.begin(), windows.end());
+    if (ProgramRun::visibleWindows() != windows)
+        return QStringLiteral("open windows [%1], expected [%2]")
+            .arg(ProgramRun::visibleWindows().join(QLatin1Char(' ')),
+                 windows.join(QLatin1Char(' ')));
+    if (m_tempOpen) {
+        auto* text = openWindow(QStringLiteral("frmTempWindow"))
+                         ->findChild<QPlainTextEdit*>(QStringLiteral("txtTempWindow"));
+        if (text->toPlainText() != withLineFeeds(m_tempText))
+            return QStringLiteral("the temporary window shows %1").arg(quoted(text->toPlainText()));
+    }
+    if (!(FileState::of(m_run.databasePath()) == m_database))
+        return QStringLiteral("the database file changed");
+    return {};
+}
+
+QString Walk::finish(int how)
+{
+    // 0: Exit, 1: the close box, 2: Escape. Only Escape keeps the stored settings.
+    QString error = activate(m_main, QStringLiteral("frmMain"));
+    if (!error.isEmpty())
+        return error;
+    const FileState before = FileState::of(m_run.settingsPath());
+    switch (how) {
+    case 0:
+        m_main->mnuFile[1]->trigger();
+        break;
+    case 1:
+        m_main->close();
+        break;
+    default:
+        QTest::keyClick(m_main->txtFind, Qt::Key_Escape);
+        break;
+    }
+    ProgramRun::settle();
+    if (m_run.ended() != (how != 1))
+        return QStringLiteral("ending by way %1: ended %2").arg(how).arg(m_run.ended());
+    if (how == 2) {
+        if (!(FileState::of(m_run.settingsPath()) == before))
+            return QStringLiteral("Escape wrote the settings");
+    } else if (!(readSettings(m_run.settingsPath()) == m_settings)) {
+        return QStringLiteral("the stored settings are not the ones in use");
+    }
+    if (!(FileState::of(m_run.databasePath()) == m_database))
+        return QStringLiteral("the database file changed");
+    return {};
+}
+
+// Runs the actions on a fresh program; the first failure and where it came.
+struct Outcome
+{
+    QString error;
+    int failedAt = -1; // index of the failing action; the number of actions for the ending
+};
+
+Outcome run(const BookCase& book, const std::vector<Action>& actions, int ending)
+{
+    Walk walk(book);
+    if (QString error = walk.start(); !error.isEmpty())
+        return {QStringLiteral("start: ") + error, 0};
+    for (int i = 0; i < int(actions.size()); ++i) {
+        if (QString error = walk.perform(actions[std::size_t(i)]); !error.isEmpty())
+            return {error, i};
+    }
+    if (QString error = walk.finish(ending); !error.isEmpty())
+        return {QStringLiteral("ending: ") + error, int(actions.size())};
+    return {};
+}
+
+// Removes actions while the walk still fails, first in large chunks, then one
+// by one, for as long as the time allows.
+std::vector<Action> shrink(const BookCase& book, std::vector<Action> failing, int ending,
+                           qint64 budgetMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (std::size_t chunk = std::max<std::size_t>(1, failing.size() / 2);
+         chunk >= 1 && clock.elapsed() < budgetMs;) {
+        bool removed = false;
+        for (std::size_t from = 0; from < failing.size() && clock.elapsed() < budgetMs;) {
+            std::vector<Action> candidate = failing;
+            candidate.erase(candidate.begin() + qsizetype(from),
+                            candidate.begin() + qsizetype(std::min(failing.size(), from + chunk)));
+            const Outcome outcome = run(book, candidate, ending);
+            if (!outcome.error.isEmpty()) {
+                candidate.resize(std::min(candidate.size(), std::size_t(outcome.failedAt + 1)));
+                failing = candidate;
+                removed = true;
+            } else {
+                from += chunk;
+            }
+        }
+        if (!removed) {
+            if (chunk == 1)
+                break;
+            chunk /= 2;
+        }
+    }
+    return failing;
+}
+
+int environmentNumber(const char* name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok ? value : fallback;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(BookCase)
+
+class WalkTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void modelPatterns_data();
+    void modelPatterns();
+    void randomWalk_data();
+    void randomWalk();
+};
+
+// The model's LIKE must itself be right, or the walk checks nothing.
+void WalkTest::modelPatterns_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("expected"); // 1 match, 0 no match, -1 invalid
+    QTest::newRow("star") << "*it*"
+                          << "Body of it" << 1;
+    QTest::newRow("letter case") << "*BODY*"
+                                 << "body" << 1;
+    QTest::newRow("accented letter case") << "*café*"
+                                          << "CAFÉ" << 1;
+    QTest::newRow("one character") << "b?dy"
+                                   << "body" << 1;
+    QTest::newRow("digit") << "*passage #.*"
+                           << "Body of passage 7." << 1;
+    QTest::newRow("digit is not a letter") << "*passage #*"
+                                           << "Body of passage x" << 0;
+    QTest::newRow("class") << "*[xo]f*"
+                           << "Body of" << 1;
+    QTest::newRow("negated class") << "*[!o]f*"
+                                   << "of" << 0;
+    QTest::newRow("range with upper case") << "[a-c]*"
+                                           << "Body" << 1;
+    QTest::newRow("empty class matches nothing") << "a[]b"
+                                                 << "ab" << 1;
+    QTest::newRow("negated empty class is any one") << "a[!]b"
+                                                    << "axb" << 1;
+    QTest::newRow("star inside a class") << "*[*]*"
+                                         << "a*b" << 1;
+    QTest::newRow("closing bracket alone") << "*]*"
+                                           << "a]b" << 1;
+    QTest::newRow("unclosed bracket") << "*[ab*"
+                                      << "ab" << -1;
+    QTest::newRow("backward range") << "*[z-a]*"
+                                    << "ab" << -1;
+    QTest::newRow("whole text") << "body"
+                                << "body of" << 0;
+}
+
+void WalkTest::modelPatterns()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, text);
+    QFETCH(int, expected);
+    const std::optional<ModelPattern> compiled = ModelPattern::compile(pattern);
+    QCOMPARE(compiled ? int(compiled->matches(text)) : -1, expected);
+}
+
+void WalkTest::randomWalk_data()
+{
+    QTest::addColumn<BookCase>("book");
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<int>("actions");
+
+    const int actions = environmentNumber("VELMOR_WALK_ACTIONS", 1500);
+    const int seed = environmentNumber("VELMOR_WALK_SEED", -1);
+    QString why;
+    std::vector<BookCase> books = {{QStringLiteral("standard book"), standardBookRows(), {}},
+                                   {QStringLiteral("variant book"), variantBookRows(), {}}};
+    if (std::optional<BookCase> sample = sampleBook(&why))
+        books.push_back(*sample);
+    else
+        books.push_back({QStringLiteral("short book"), shortBookRows(), {}});
+    quint32 nextSeed = 1;
+    for (const BookCase& book : books) {
+        const quint32 s = seed >= 0 ? quint32(seed) : nextSeed++;
+        QTest::addRow("%s, seed %u", qPrintable(book.name), s) << book << s << actions;
+    }
+}
+
+void WalkTest::randomWalk()
+{
+    QFETCH(BookCase, book);
+    QFETCH(quint32, seed);
+    QFETCH(int, actions);
+
+    const BookModel model(book.rows);
+    ActionSource source(seed, model);
+    std::vector<Action> list;
+    for (int i = 0; i < actions; ++i)
+        list.push_back(source.next());
+    const int ending = int(seed % 3);
+
+    const Outcome outcome = run(book, list, ending);
+    if (outcome.error.isEmpty())
+        return;
+
+    std::vector<Action> failing(
+        list.begin(),
+        list.begin() + std::min<qsizetype>(qsizetype(list.size()), outcome.failedAt + 1));
+    const std::vector<Action> shortest = shrink(book, failing, ending, 60000);
+    const Outcome again = run(book, shortest, ending);
+    QStringList report;
+    report << QStringLiteral("%1, seed %2: action %3 of %4 failed: %5")
+                  .arg(book.name)
+                  .arg(seed)
+                  .arg(outcome.failedAt + 1)
+                  .arg(list.size())
+                  .arg(outcome.error);
+    report << QStringLiteral("shortest list that still fails (%1 actions, ending %2): %3")
+                  .arg(shortest.size())
+                  .arg(ending)
+                  .arg(again.error);
+    for (std::size_t i = 0; i < shortest.size(); ++i)
+        report << QStringLiteral("  %1. %2").arg(i + 1).arg(shortest[i].describe());
+    QFAIL(qPrintable(report.join(QLatin1Char('\n'))));
+}
+
+QTEST_MAIN(WalkTest)
+#include "tst_walk.moc"
