@@ -49,9 +49,15 @@ public:
 // The number at the start of a text: blanks, tabs and line feeds are ignored
 // wherever they stand, reading stops at the first character that cannot
 // continue the number, and a text without a number at its start gives 0.
+// Read: an optional sign, ASCII digits with an optional decimal point, and an
+// optional exponent (e or E, an optional sign, digits; without digits it is not
+// part of the number). Carriage returns count as blanks too. " 1 2" gives 12,
+// "12: x" 12, "1e2" 100; "&H" forms are not read; a number beyond the range of a
+// double gives an infinity.
 double readNumber(const QString& text);
 
-// readNumber of the field's text; throws StoreError for a Null field.
+// readNumber of the field's text; throws StoreError "Invalid use of Null" for a
+// Null field.
 double fieldNumber(const FieldValue& v);
 
 // Section rule: a counter below 73 is in "From the Arabic", otherwise "From the Persian".
