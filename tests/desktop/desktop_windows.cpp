@@ -30,8 +30,11 @@ DesktopWindows::~DesktopWindows()
 {
     // Deleting one window may delete others it owns: hold them all by QPointer.
     QList<QPointer<QWidget>> windows;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        windows.append(window);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        // A list's popup is a window too, but its list deletes it.
+        if (!window->parentWidget())
+            windows.append(window);
+    }
     for (const QPointer<QWidget>& window : windows)
         delete window.data();
     m_platform.reset();

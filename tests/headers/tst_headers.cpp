@@ -118,8 +118,13 @@ void TestHeaders::init()
 
 void TestHeaders::cleanup()
 {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        delete w;
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->parentWidget())
+            windows.append(w);
+    }
+    for (const QPointer<QWidget>& w : windows)
+        delete w.data();
     QCOMPARE(gBusy, false);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     m_dir.reset();

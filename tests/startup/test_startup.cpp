@@ -101,8 +101,10 @@ void StartupTest::init()
 void StartupTest::cleanup()
 {
     delete m_main;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        w->deleteLater();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->parentWidget())
+            w->deleteLater();
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_platform.reset();
     QDir::setCurrent(m_oldCwd);

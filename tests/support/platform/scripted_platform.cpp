@@ -69,7 +69,10 @@ void ScriptedPlatform::endAtOnce()
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             w->hide();
-            w->deleteLater();
+            // A window with a parent (a list's popup) goes with its parent;
+            // deleting it first would leave the parent with a dangling popup.
+            if (!w->parentWidget())
+                w->deleteLater();
         }
     }
     throw EndedAtOnce{};
