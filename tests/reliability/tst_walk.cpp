@@ -68,8 +68,10 @@ enum class Act
     AboutOpen,
     AboutClose, // b: 0 Close, 1 Escape
     ActivateMain,
-    Copy,
+    Copy, // b: 0 the menu, 1 Ctrl+C in txtFind, 2 Ctrl+C in txtVelmor
     PrintCancelled,
+    Type,       // text typed into txtVelmor ('\n' is Enter)
+    SelectKeys, // a: Shift+Right (> 0) or Shift+Left (< 0) presses, 0: Ctrl+Home
 };
 
 struct OptionsStep
@@ -104,6 +106,8 @@ QString quoted(const QString& text)
 {
     QString out = text;
     out.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    out.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    out.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
     return QLatin1Char('"') + out + QLatin1Char('"');
 }
 
@@ -123,7 +127,8 @@ QString Action::describe() const
         return QStringLiteral("scroll bar drag %1").arg(p.join(QLatin1Char(' ')));
     }
     case Act::PageSize:
-        return QStringLiteral("mnuPara(%1)").arg(a);
+        return b ? QStringLiteral("Shift+F%1").arg(a == 10 ? 11 : a)
+                 : QStringLiteral("mnuPara(%1)").arg(a);
     case Act::FontSize:
         return QStringLiteral("mnuFont(%1)").arg(a);
     case Act::Search:
@@ -135,7 +140,7 @@ QString Action::describe() const
     case Act::EntryKey:
         return QStringLiteral("cboSection key %1").arg(a > 0 ? "Down" : "Up");
     case Act::HeadersOpen:
-        return QStringLiteral("mnuView(1) All Headers");
+        return b ? QStringLiteral("Ctrl+H") : QStringLiteral("mnuView(1) All Headers");
     case Act::HeadersUse: {
         static const QStringList how = {"double-click", "Enter", "Close", "Escape",
                                         "Enter without a selection"};
@@ -165,10 +170,11 @@ QString Action::describe() const
             }
         }
         static const QStringList how = {"Ok", "Cancel", "Escape", "click on the main window"};
-        return QStringLiteral("options [%1] %2").arg(s.join(QStringLiteral(", ")), how.value(b));
+        return QStringLiteral("options%1 [%2] %3")
+            .arg(a ? " (Ctrl+O)" : "", s.join(QStringLiteral(", ")), how.value(b));
     }
     case Act::TempOpen:
-        return QStringLiteral("mnuView(0) new temporary window");
+        return b ? QStringLiteral("Ctrl+N") : QStringLiteral("mnuView(0) new temporary window");
     case Act::TempClose:
         return QStringLiteral("temporary window %1").arg(b == 0 ? "Close" : "Escape");
     case Act::AboutOpen:
@@ -177,10 +183,21 @@ QString Action::describe() const
         return QStringLiteral("About box %1").arg(b == 0 ? "Close" : "Escape");
     case Act::ActivateMain:
         return QStringLiteral("click on the main window");
-    case Act::Copy:
-        return QStringLiteral("mnuEdit(0) Copy");
+    case Act::Copy: {
+        static const QStringList how = {"mnuEdit(0) Copy", "Ctrl+C in txtFind",
+                                        "Ctrl+C in txtVelmor"};
+        return how.value(b);
+    }
     case Act::PrintCancelled:
-        return QStringLiteral("mnuFile(0) Print, cancelled in the chooser");
+        return QStringLiteral("%1 Print, cancelled in the chooser")
+            .arg(b ? "Ctrl+P" : "mnuFile(0)");
+    case Act::Type:
+        return QStringLiteral("type %1 into txtVelmor").arg(quoted(text));
+    case Act::SelectKeys:
+        return a == 0 ? QStringLiteral("Ctrl+Home in txtVelmor")
+                      : QStringLiteral("Shift+%1 %2 times in txtVelmor")
+                            .arg(a > 0 ? "Right" : "Left")
+                            .arg(std::abs(a));
     }
     return QStringLiteral("?");
 }
@@ -259,6 +276,7 @@ public:
     Action next();
 
 private:
+    Action draw();
     int pick(int n) { return int(m_random.bounded(n)); }
     bool chance(int percent) { return pick(100) < percent; }
     QString searchText();
@@ -267,6 +285,7 @@ private:
 
     QRandomGenerator m_random;
     const BookModel& m_book;
+    bool m_copyNext = false;
 };
 
 QString ActionSource::bookSnippet()
@@ -327,8 +346,23 @@ QString ActionSource::searchText()
 
 Action ActionSource::next()
 {
+    if (m_copyNext) {
+        // A selection is most worth copying right after it was made.
+        m_copyNext = false;
+        Action copy;
+        copy.act = Act::Copy;
+        copy.b = pick(3);
+        return copy;
+    }
+    Action x = draw();
+    m_copyNext = (x.act == Act::SelectKeys || x.act == Act::Search) && chance(30);
+    return x;
+}
+
+Action ActionSource::draw()
+{
     Action x;
-    const int roll = pick(100);
+    const int roll = pick(104);
     if (roll < 14) {
         x.act = Act::Navigator;
         x.a = pick(4);
@@ -347,6 +381,7 @@ Action ActionSource::next()
     } else if (roll < 35) {
         x.act = Act::PageSize;
         x.a = 1 + pick(10);
+        x.b = pick(2);
     } else if (roll < 38) {
         x.act = Act::FontSize;
         x.a = pick(5);
@@ -365,6 +400,7 @@ Action ActionSource::next()
         x.a = chance(50) ? 1 : -1;
     } else if (roll < 72) {
         x.act = Act::HeadersOpen;
+        x.b = pick(2);
     } else if (roll < 77) {
         x.act = Act::HeadersUse;
         x.a = pick(200);
@@ -384,9 +420,11 @@ Action ActionSource::next()
             step.color = QColor(pick(256), pick(256), pick(256));
             x.steps.push_back(step);
         }
+        x.a = pick(2);
         x.b = pick(4);
     } else if (roll < 85) {
         x.act = Act::TempOpen;
+        x.b = pick(2);
     } else if (roll < 87) {
         x.act = Act::TempClose;
         x.b = pick(2);
@@ -397,10 +435,20 @@ Action ActionSource::next()
         x.b = pick(2);
     } else if (roll < 93) {
         x.act = Act::ActivateMain;
-    } else if (roll < 98) {
+    } else if (roll < 96) {
         x.act = Act::Copy;
-    } else {
+        x.b = pick(3);
+    } else if (roll < 97) {
         x.act = Act::PrintCancelled;
+        x.b = pick(2);
+    } else if (roll < 100) {
+        x.act = Act::Type;
+        const int length = 1 + pick(4);
+        for (int i = 0; i < length; ++i)
+            x.text += chance(20) ? QLatin1Char('\n') : otherLetter();
+    } else {
+        x.act = Act::SelectKeys;
+        x.a = chance(20) ? 0 : (chance(70) ? 1 : -1) * (1 + pick(30));
     }
     return x;
 }
@@ -468,6 +516,9 @@ private:
     QString applyHeaders(const Action& x);
     QString applyOptions(const Action& x);
     QString check();
+    QString shortcut(Qt::Key key, Qt::KeyboardModifiers modifiers, QWidget* target = nullptr);
+    // What txtVelmor holds: the page, or the page as the reader edited it.
+    QString boxText() const;
 
     ProgramRun m_run;
     BookModel m_book;
@@ -485,7 +536,11 @@ private:
     int m_section = 0;
     int m_entries = kArabicEntries;
     int m_entry = 0;
-    std::optional<std::pair<qsizetype, qsizetype>> m_selection;
+    // The text box: the reader's edits (none since the last drawing) and the
+    // selection's anchor and caret, as positions in the page text.
+    std::optional<QString> m_edited;
+    qsizetype m_anchor = 0;
+    qsizetype m_caret = 0;
     bool m_headersOpen = false;
     bool m_tempOpen = false;
     QString m_tempText;
@@ -529,7 +584,9 @@ QString Walk::start()
 void Walk::redraw()
 {
     ++m_expectedDraws;
-    m_selection.reset();
+    m_edited.reset();
+    m_anchor = 0;
+    m_caret = 0;
 }
 
 void Walk::land(int index)
@@ -674,7 +731,12 @@ QString Walk::apply(const Action& x)
     case Act::PageSize:
         if (!(error = onMain()).isEmpty())
             return error;
-        m_main->mnuPara[std::size_t(x.a)]->trigger();
+        if (x.b == 0)
+            m_main->mnuPara[std::size_t(x.a)]->trigger();
+        else if (!(error = shortcut(Qt::Key(Qt::Key_F1 + (x.a == 10 ? 10 : x.a - 1)),
+                                    Qt::ShiftModifier))
+                      .isEmpty())
+            return error;
         m_settings.ParagraphsPerPage = qint16(x.a);
         redraw();
         return {};
@@ -727,9 +789,12 @@ QString Walk::apply(const Action& x)
     case Act::TempOpen:
         if (!(error = onMain()).isEmpty())
             return error;
-        m_main->mnuView[0]->trigger();
+        if (x.b == 0)
+            m_main->mnuView[0]->trigger();
+        else if (!(error = shortcut(Qt::Key_N, Qt::ControlModifier)).isEmpty())
+            return error;
         m_tempOpen = true;
-        m_tempText = m_book.pageText(m_current, m_settings.ParagraphsPerPage);
+        m_tempText = boxText();
         return waitActive(QStringLiteral("frmTempWindow"));
     case Act::TempClose: {
         if (!m_tempOpen)
@@ -772,11 +837,18 @@ QString Walk::apply(const Action& x)
             return error;
         const QString sentinel = QStringLiteral("clipboard before the copy");
         QApplication::clipboard()->setText(sentinel);
-        m_main->mnuEdit[0]->trigger();
-        const QString page = m_book.pageText(m_current, m_settings.ParagraphsPerPage);
+        // The menu's shortcut wins over the focused text box.
+        if (x.b == 0)
+            m_main->mnuEdit[0]->trigger();
+        else if (!(error = shortcut(Qt::Key_C, Qt::ControlModifier,
+                                    x.b == 1 ? static_cast<QWidget*>(m_main->txtFind)
+                                             : m_main->txtVelmor))
+                      .isEmpty())
+            return error;
         QString expected = sentinel;
-        if (m_selection)
-            expected = page.mid(m_selection->first, m_selection->second);
+        if (m_anchor != m_caret)
+            expected = withLineFeeds(
+                boxText().mid(std::min(m_anchor, m_caret), std::abs(m_caret - m_anchor)));
         else
             m_expectedMessages.append({kNothingSelected, MessageIcon::Information});
         if (QApplication::clipboard()->text() != expected) {
@@ -789,8 +861,53 @@ QString Walk::apply(const Action& x)
         if (!(error = onMain()).isEmpty())
             return error;
         m_run.platform().printerAnswers.push_back(std::nullopt);
+        if (x.b)
+            return shortcut(Qt::Key_P, Qt::ControlModifier);
         m_main->mnuFile[0]->trigger();
         return {};
+    case Act::Type: {
+        if (!(error = onMain()).isEmpty())
+            return error;
+        m_main->txtVelmor->setFocus();
+        QString typed;
+        for (const QChar c : x.text) {
+            if (c == QLatin1Char('\n')) {
+                QTest::keyClick(m_main->txtVelmor, Qt::Key_Return);
+                typed += QStringLiteral("\r\n");
+            } else {
+                QTest::keyClick(m_main->txtVelmor, c.toLatin1());
+                typed += c;
+            }
+        }
+        // Typing replaces the selection; nothing is stored or redrawn.
+        const QString text = boxText();
+        const qsizetype from = std::min(m_anchor, m_caret);
+        m_edited = text.left(from) + typed + text.mid(std::max(m_anchor, m_caret));
+        m_anchor = m_caret = from + typed.size();
+        return {};
+    }
+    case Act::SelectKeys: {
+        if (!(error = onMain()).isEmpty())
+            return error;
+        m_main->txtVelmor->setFocus();
+        const QString text = boxText();
+        if (x.a == 0) {
+            QTest::keyClick(m_main->txtVelmor, Qt::Key_Home, Qt::ControlModifier);
+            m_anchor = m_caret = 0;
+            return {};
+        }
+        for (int i = 0; i < std::abs(x.a); ++i) {
+            QTest::keyClick(m_main->txtVelmor, x.a > 0 ? Qt::Key_Right : Qt::Key_Left,
+                            Qt::ShiftModifier);
+            // A line break (CR LF) is one step.
+            if (x.a > 0 && m_caret < text.size())
+                m_caret += text.mid(m_caret, 2) == QLatin1String("\r\n") ? 2 : 1;
+            else if (x.a < 0 && m_caret > 0)
+                m_caret -=
+                    m_caret >= 2 && text.mid(m_caret - 2, 2) == QLatin1String("\r\n") ? 2 : 1;
+        }
+        return {};
+    }
     }
     return QStringLiteral("unknown action");
 }
@@ -846,8 +963,10 @@ QString Walk::applySearch(const Action& x)
     land(found);
     const qsizetype at = m_book.pageText(m_current, m_settings.ParagraphsPerPage)
                              .indexOf(x.text, 0, Qt::CaseSensitive);
-    if (at >= 0)
-        m_selection = std::make_pair(at, x.text.size());
+    if (at >= 0) {
+        m_anchor = at;
+        m_caret = at + x.text.size();
+    }
     return {};
 }
 
@@ -858,7 +977,12 @@ QString Walk::applyHeaders(const Action& x)
     if (x.act == Act::HeadersOpen || !m_headersOpen) {
         if (!(error = activate(m_main, QStringLiteral("frmMain"))).isEmpty())
             return error;
-        m_main->mnuView[1]->trigger();
+        if (x.act == Act::HeadersOpen && x.b == 1) {
+            if (!(error = shortcut(Qt::Key_H, Qt::ControlModifier)).isEmpty())
+                return error;
+        } else {
+            m_main->mnuView[1]->trigger();
+        }
         m_headersOpen = true;
         if (!(error = waitActive(name)).isEmpty())
             return error;
@@ -934,7 +1058,10 @@ QString Walk::applyOptions(const Action& x)
     QString error;
     if (!(error = activate(m_main, QStringLiteral("frmMain"))).isEmpty())
         return error;
-    m_main->mnuTools[1]->trigger();
+    if (x.a == 0)
+        m_main->mnuTools[1]->trigger();
+    else if (!(error = shortcut(Qt::Key_O, Qt::ControlModifier)).isEmpty())
+        return error;
     m_optionsOpen = true;
     if (!(error = waitActive(name)).isEmpty())
         return error;
@@ -1025,6 +1152,18 @@ QString Walk::applyOptions(const Action& x)
     return {};
 }
 
+QString Walk::boxText() const
+{
+    return m_edited ? *m_edited : m_book.pageText(m_current, m_settings.ParagraphsPerPage);
+}
+
+QString Walk::shortcut(Qt::Key key, Qt::KeyboardModifiers modifiers, QWidget* target)
+{
+    // Sent where the keyboard focus would be; the window is active.
+    QTest::keyClick(target ? target : m_main->txtFind, key, modifiers);
+    return {};
+}
+
 QString Walk::check()
 {
     if (m_run.ended())
@@ -1061,7 +1200,7 @@ QString Walk::check()
             .arg(records->position() >= 0 ? fieldText(records->field(FieldCounter)) : QString())
             .arg(m_current)
             .arg(m_book.row(m_current).mycounter.value_or(0));
-    const QString page = m_book.pageText(m_current, m_settings.ParagraphsPerPage);
+    const QString page = boxText();
     if (m_main->pageText() != page)
         return QStringLiteral("the page text is %1, expected %2")
             .arg(quoted(m_main->pageText().left(200)), quoted(page.left(200)));
@@ -1074,23 +1213,16 @@ QString Walk::check()
             .arg(m_drawn - m_drawnBefore)
             .arg(m_expectedDraws);
 
-    // The selection: the search's find, or the caret at the start after a drawing.
+    // The selection: the search's find, the reader's keys, or the caret at the
+    // start after a drawing.
     const QTextCursor cursor = m_main->txtVelmor->textCursor();
     auto display = [&](qsizetype at) { return at - page.left(at).count(QStringLiteral("\r\n")); };
-    if (m_selection) {
-        const qsizetype start = display(m_selection->first);
-        const qsizetype end = display(m_selection->first + m_selection->second);
-        if (cursor.selectionStart() != start || cursor.selectionEnd() != end)
-            return QStringLiteral("the selection is %1..%2, expected %3..%4")
-                .arg(cursor.selectionStart())
-                .arg(cursor.selectionEnd())
-                .arg(start)
-                .arg(end);
-    } else if (cursor.hasSelection() || cursor.position() != 0) {
-        return QStringLiteral("a selection %1..%2 where none is expected")
-            .arg(cursor.selectionStart())
-            .arg(cursor.selectionEnd());
-    }
+    if (cursor.anchor() != display(m_anchor) || cursor.position() != display(m_caret))
+        return QStringLiteral("the selection runs from %1 to %2, expected %3 to %4")
+            .arg(cursor.anchor())
+            .arg(cursor.position())
+            .arg(display(m_anchor))
+            .arg(display(m_caret));
 
     // The controls.
     if (m_main->hsbVelmor->value() != m_scroll)
@@ -1160,7 +1292,8 @@ QString Walk::check()
 
 QString Walk::finish(int how)
 {
-    // 0: Exit, 1: the close box, 2: Escape. Only Escape keeps the stored settings.
+    // 0: Exit, 1: the close box, 2: Escape, 3: Ctrl+X in txtFind. Only Escape keeps
+    // the stored settings.
     QString error = activate(m_main, QStringLiteral("frmMain"));
     if (!error.isEmpty())
         return error;
@@ -1172,8 +1305,11 @@ QString Walk::finish(int how)
     case 1:
         m_main->close();
         break;
-    default:
+    case 2:
         QTest::keyClick(m_main->txtFind, Qt::Key_Escape);
+        break;
+    default:
+        QTest::keyClick(m_main->txtFind, Qt::Key_X, Qt::ControlModifier);
         break;
     }
     ProgramRun::settle();
@@ -1325,10 +1461,11 @@ void WalkTest::randomWalk_data()
     QString why;
     std::vector<BookCase> books = {{QStringLiteral("standard book"), standardBookRows(), {}},
                                    {QStringLiteral("variant book"), variantBookRows(), {}}};
+    books.push_back({QStringLiteral("short book"), shortBookRows(), {}});
     if (std::optional<BookCase> sample = sampleBook(&why))
         books.push_back(*sample);
     else
-        books.push_back({QStringLiteral("short book"), shortBookRows(), {}});
+        qInfo().noquote() << "no walk on the sample book:" << why;
     quint32 nextSeed = 1;
     for (const BookCase& book : books) {
         const quint32 s = seed >= 0 ? quint32(seed) : nextSeed++;
@@ -1347,7 +1484,7 @@ void WalkTest::randomWalk()
     std::vector<Action> list;
     for (int i = 0; i < actions; ++i)
         list.push_back(source.next());
-    const int ending = int(seed % 3);
+    const int ending = int(seed % 4);
 
     const Outcome outcome = run(book, list, ending);
     if (outcome.error.isEmpty())
