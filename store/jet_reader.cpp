@@ -345,7 +345,7 @@ struct JetDatabase::Private
                 return (*decoder)(QByteArrayView(s, n));
             QString out(n, Qt::Uninitialized);
             char16_t* o = reinterpret_cast<char16_t*>(out.data());
-            // A file that names no code page is taken to be Western, as Access 97 wrote them.
+            // A file that names no code page is read as Western text (Windows-1252).
             const bool cp1252 = codePage == 1252 || codePage == 0;
             for (qsizetype i = 0; i < n; ++i)
                 o[i] = (cp1252 && s[i] >= 0x80 && s[i] < 0xA0) ? kCp1252High[s[i] - 0x80]
