@@ -27,7 +27,12 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -161,6 +166,57 @@ bool isRoot()
     return geteuid() == 0;
 }
 
+// A named pipe at path. Opening it to read waits for a writer, so a watchdog
+// plays the writer after a while; whether it had to tells a hang from a
+// program that never waited on the pipe.
+class PipeWatchdog
+{
+public:
+    explicit PipeWatchdog(const QString& path) : m_path(QFile::encodeName(path))
+    {
+        m_made = mkfifo(m_path.constData(), 0600) == 0;
+        if (m_made)
+            m_thread = std::thread([this] { run(); });
+    }
+    ~PipeWatchdog()
+    {
+        m_stop = true;
+        // Lets a watchdog that is still waiting for a reader go.
+        while (m_made && !m_done) {
+            const int fd = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    bool made() const { return m_made; }
+    // True when the program was still waiting on the pipe after two seconds.
+    bool hadToRelease() const { return m_released; }
+
+private:
+    void run()
+    {
+        for (int i = 0; i < 200 && !m_stop; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!m_stop) {
+            m_released = true;
+            const int fd = ::open(m_path.constData(), O_WRONLY);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        m_done = true;
+    }
+
+    QByteArray m_path;
+    bool m_made = false;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_released{false};
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Damage)
@@ -182,6 +238,8 @@ private slots:
     void damagedSettings();
     void settingsThatCannotBeWritten_data();
     void settingsThatCannotBeWritten();
+    void namedPipeInPlaceOfAFile_data();
+    void namedPipeInPlaceOfAFile();
 
 private:
     static void verifyEndedWithDrawingFailure(ProgramRun& run, const FileState& database,
@@ -589,6 +647,43 @@ void DamagedInputsTest::settingsThatCannotBeWritten()
     if (needsNonRoot)
         QFile::setPermissions(settingsDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                QFileDevice::ExeOwner);
+}
+
+void DamagedInputsTest::namedPipeInPlaceOfAFile_data()
+{
+    QTest::addColumn<bool>("database"); // else the settings file
+    QTest::newRow("VELMOR.MDB is a named pipe") << true;
+    QTest::newRow("Velmor.ini is a named pipe") << false;
+}
+
+void DamagedInputsTest::namedPipeInPlaceOfAFile()
+{
+    QFETCH(bool, database);
+    ProgramRun run;
+    if (database) {
+        QVERIFY(QDir().mkpath(QFileInfo(run.settingsPath()).absolutePath()));
+    } else {
+        QVERIFY(!writeBookFile(run.bookDir(), standardBookRows()).isEmpty());
+        QVERIFY(QDir().mkpath(QFileInfo(run.settingsPath()).absolutePath()));
+    }
+    PipeWatchdog pipe(database ? run.databasePath() : run.settingsPath());
+    QVERIFY(pipe.made());
+
+    frmMain* main = run.start();
+
+    // Nothing waits for a writer that never comes.
+    QEXPECT_FAIL("VELMOR.MDB is a named pipe", "the store opens the pipe and waits", Continue);
+    QEXPECT_FAIL("Velmor.ini is a named pipe", "the settings store opens the pipe and waits",
+                 Continue);
+    QVERIFY(!pipe.hadToRelease());
+    if (database) {
+        QVERIFY(!main);
+        QCOMPARE(run.platform().messages.size(), 2);
+        QVERIFY(run.ended());
+    } else {
+        QVERIFY(main);
+        QCOMPARE(run.messages(), QStringList());
+    }
 }
 
 QTEST_MAIN(DamagedInputsTest)
