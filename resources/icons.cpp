@@ -45,6 +45,10 @@ QIcon velmorIcon(VelmorIcon which)
 
 QPixmap splashPicture(qreal devicePixelRatio)
 {
-    Q_INIT_RESOURCE(velmor);
-    return render(QStringLiteral(":/velmor/splash.svg"), QSize(386, 140), devicePixelRatio);
+    Q_INIT_RESOURCE(velmor_pictures);
+    // Drawn at build time; the sharper one where a pixel holds more than one device pixel.
+    QPixmap picture(devicePixelRatio > 1.0 ? QStringLiteral(":/velmor/splash@2x.png")
+                                           : QStringLiteral(":/velmor/splash.png"));
+    picture.setDevicePixelRatio(picture.width() / 386.0);
+    return picture;
 }
