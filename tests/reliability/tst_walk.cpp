@@ -17,6 +17,7 @@
 #include "settings.h"
 #include "walk_model.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -72,6 +74,8 @@ enum class Act
     PrintCancelled,
     Type,       // text typed into txtVelmor ('\n' is Enter)
     SelectKeys, // a: Shift+Right (> 0) or Shift+Left (< 0) presses, 0: Ctrl+Home
+    TempUse,    // a: 0 Select All then Copy, 1 Copy, 2 Enter in the text box
+    EntryPopup, // a: entry (modulo the list's size) picked from the open list
 };
 
 struct OptionsStep
@@ -189,8 +193,15 @@ QString Action::describe() const
         return how.value(b);
     }
     case Act::PrintCancelled:
-        return QStringLiteral("%1 Print, cancelled in the chooser")
-            .arg(b ? "Ctrl+P" : "mnuFile(0)");
+        return b == 2 ? QStringLiteral("mnuFile(0) Print to a PDF file")
+                      : QStringLiteral("%1 Print, cancelled in the chooser")
+                            .arg(b ? "Ctrl+P" : "mnuFile(0)");
+    case Act::TempUse: {
+        static const QStringList how = {"Select All, Copy", "Copy", "Enter in the text box"};
+        return QStringLiteral("temporary window %1").arg(how.value(a));
+    }
+    case Act::EntryPopup:
+        return QStringLiteral("cboSection popup, Enter on entry %1 (modulo its size)").arg(a);
     case Act::Type:
         return QStringLiteral("type %1 into txtVelmor").arg(quoted(text));
     case Act::SelectKeys:
@@ -362,7 +373,7 @@ Action ActionSource::next()
 Action ActionSource::draw()
 {
     Action x;
-    const int roll = pick(104);
+    const int roll = pick(110);
     if (roll < 14) {
         x.act = Act::Navigator;
         x.a = pick(4);
@@ -440,15 +451,21 @@ Action ActionSource::draw()
         x.b = pick(3);
     } else if (roll < 97) {
         x.act = Act::PrintCancelled;
-        x.b = pick(2);
+        x.b = chance(25) ? 2 : pick(2);
     } else if (roll < 100) {
         x.act = Act::Type;
         const int length = 1 + pick(4);
         for (int i = 0; i < length; ++i)
             x.text += chance(20) ? QLatin1Char('\n') : otherLetter();
-    } else {
+    } else if (roll < 104) {
         x.act = Act::SelectKeys;
         x.a = chance(20) ? 0 : (chance(70) ? 1 : -1) * (1 + pick(30));
+    } else if (roll < 107) {
+        x.act = Act::TempUse;
+        x.a = pick(3);
+    } else {
+        x.act = Act::EntryPopup;
+        x.a = pick(90);
     }
     return x;
 }
@@ -544,6 +561,8 @@ private:
     bool m_headersOpen = false;
     bool m_tempOpen = false;
     QString m_tempText;
+    bool m_tempSelected = false;
+    int m_prints = 0;
     bool m_optionsOpen = false;
     bool m_aboutOpen = false;
 
@@ -795,6 +814,7 @@ QString Walk::apply(const Action& x)
             return error;
         m_tempOpen = true;
         m_tempText = boxText();
+        m_tempSelected = false;
         return waitActive(QStringLiteral("frmTempWindow"));
     case Act::TempClose: {
         if (!m_tempOpen)
@@ -860,6 +880,16 @@ QString Walk::apply(const Action& x)
     case Act::PrintCancelled:
         if (!(error = onMain()).isEmpty())
             return error;
+        if (x.b == 2) {
+            const QString pdf =
+                QDir(m_run.scratchDir()).filePath(QStringLiteral("print-%1.pdf").arg(++m_prints));
+            m_run.platform().printerAnswers.push_back(PrinterAnswer{pdf, 1, QPageLayout::Portrait});
+            m_main->mnuFile[0]->trigger();
+            closeByActivation(QStringLiteral("frmPrint"));
+            if (QFileInfo(pdf).size() == 0)
+                return QStringLiteral("nothing was printed to %1").arg(pdf);
+            return {};
+        }
         m_run.platform().printerAnswers.push_back(std::nullopt);
         if (x.b)
             return shortcut(Qt::Key_P, Qt::ControlModifier);
@@ -884,6 +914,59 @@ QString Walk::apply(const Action& x)
         const qsizetype from = std::min(m_anchor, m_caret);
         m_edited = text.left(from) + typed + text.mid(std::max(m_anchor, m_caret));
         m_anchor = m_caret = from + typed.size();
+        return {};
+    }
+    case Act::TempUse: {
+        if (!m_tempOpen)
+            return {};
+        QWidget* temp = openWindow(QStringLiteral("frmTempWindow"));
+        if (!temp)
+            return QStringLiteral("the temporary window is not open");
+        if (!(error = activate(temp, QStringLiteral("frmTempWindow"))).isEmpty())
+            return error;
+        const QString sentinel = QStringLiteral("clipboard before the copy");
+        QApplication::clipboard()->setText(sentinel);
+        if (x.a == 0) {
+            arrayMember<QPushButton>(temp, QStringLiteral("cmdTemp"), 2)->click();
+            m_tempSelected = true;
+        }
+        if (x.a == 2)
+            QTest::keyClick(temp->findChild<QPlainTextEdit*>(QStringLiteral("txtTempWindow")),
+                            Qt::Key_Return);
+        else
+            arrayMember<QPushButton>(temp, QStringLiteral("cmdTemp"), 1)->click();
+        QString expected = sentinel;
+        if (m_tempSelected)
+            expected = withLineFeeds(m_tempText);
+        else
+            m_expectedMessages.append(
+                {QStringLiteral("Please highlight some test first"), MessageIcon::Information});
+        if (QApplication::clipboard()->text() != expected)
+            return QStringLiteral("the clipboard holds %1, expected %2")
+                .arg(quoted(QApplication::clipboard()->text()), quoted(expected));
+        return {};
+    }
+    case Act::EntryPopup: {
+        if (!(error = onMain()).isEmpty())
+            return error;
+        const int entry = x.a % m_entries;
+        QComboBox* list = m_main->cboSection;
+        // Opened from the keyboard, as a reader opens it (or with a press on it).
+        QTest::keyClick(list, Qt::Key_Down, Qt::AltModifier);
+        QAbstractItemView* view = list->view();
+        if (!QTest::qWaitForWindowExposed(view->window()))
+            return QStringLiteral("the passage list does not open");
+        const QModelIndex index = view->model()->index(entry, 0);
+        view->scrollTo(index);
+        // The reader points at the entry and presses Enter.
+        view->setCurrentIndex(index);
+        QTest::keyClick(view, Qt::Key_Return);
+        ProgramRun::settle();
+        if (view->window()->isVisible())
+            return QStringLiteral("the passage list stays open");
+        // Picking an entry jumps, even the one already selected.
+        m_entry = entry;
+        sectionJump();
         return {};
     }
     case Act::SelectKeys: {
@@ -1298,6 +1381,7 @@ QString Walk::finish(int how)
     if (!error.isEmpty())
         return error;
     const FileState before = FileState::of(m_run.settingsPath());
+    m_messagesBefore = m_run.platform().messages.size();
     switch (how) {
     case 0:
         m_main->mnuFile[1]->trigger();
@@ -1315,6 +1399,36 @@ QString Walk::finish(int how)
     ProgramRun::settle();
     if (m_run.ended() != (how != 1))
         return QStringLiteral("ending by way %1: ended %2").arg(how).arg(m_run.ended());
+    if (how == 1) {
+        // The windows left open keep the program running and still work.
+        if (m_headersOpen) {
+            QWidget* headers = openWindow(QStringLiteral("frmHeaders"));
+            if (!headers)
+                return QStringLiteral("the headers window went with the main window");
+            auto* list = headers->findChild<QListWidget*>(QStringLiteral("lstAll"));
+            list->setCurrentRow(5);
+            QTest::keyClick(list, Qt::Key_Return);
+            ProgramRun::settle();
+            if (openWindow(QStringLiteral("frmHeaders")))
+                return QStringLiteral("a jump without the main window leaves the list open");
+        }
+        if (m_tempOpen) {
+            QWidget* temp = openWindow(QStringLiteral("frmTempWindow"));
+            if (!temp)
+                return QStringLiteral("the temporary window went with the main window");
+            arrayMember<QPushButton>(temp, QStringLiteral("cmdTemp"), 2)->click();
+            arrayMember<QPushButton>(temp, QStringLiteral("cmdTemp"), 1)->click();
+            if (QApplication::clipboard()->text() != withLineFeeds(m_tempText))
+                return QStringLiteral("the temporary window copied %1")
+                    .arg(quoted(QApplication::clipboard()->text()));
+            arrayMember<QPushButton>(temp, QStringLiteral("cmdTemp"), 0)->click();
+            ProgramRun::settle();
+        }
+        if (!ProgramRun::visibleWindows().isEmpty() || m_run.messages().size() != m_messagesBefore)
+            return QStringLiteral("after the last window: windows [%1], messages [%2]")
+                .arg(ProgramRun::visibleWindows().join(QLatin1Char(' ')),
+                     m_run.messages().join(QStringLiteral(" | ")));
+    }
     if (how == 2) {
         if (!(FileState::of(m_run.settingsPath()) == before))
             return QStringLiteral("Escape wrote the settings");
