@@ -221,6 +221,7 @@ struct BookCase
     QString name;
     std::vector<BookRow> rows;
     QString copyFrom; // an existing file to use instead of writing rows
+    JetVersion version = JetVersion::Jet4;
 };
 
 // The standard book with the rendering's special cases and texts that
@@ -238,6 +239,10 @@ std::vector<BookRow> variantBookRows()
     at(30).body = QStringLiteral("It's a test of the apostrophe, isn't it? Body of it's own.");
     at(40).body = QStringLiteral("Café CAFÉ café, naïve Über über: body of accents.");
     at(50).body = QStringLiteral("Digits 12345 and [brackets] and *stars* and ?marks? #hash.");
+    at(60).body = QStringLiteral("Two lines:\r\nthe second line,\ta tab, and a lone\nline feed.");
+    at(61).body =
+        QString::fromUtf8("Beyond the plane: \xF0\x9F\x98\x80 a face, \xF0\x9D\x94\x98 a letter.");
+    at(62).header = QString::fromUtf8("Arabic 61 \xF0\x9F\x8C\x99");
     at(73).header = QStringLiteral("Intro");
     at(156).header = QStringLiteral("12345");
     at(100).header = QStringLiteral("Five!");
@@ -306,9 +311,15 @@ QString ActionSource::bookSnippet()
         const std::optional<QString>& text = chance(80) ? row.body : row.header;
         if (!text || text->isEmpty())
             continue;
-        const int start = pick(int(text->size()));
-        const int length = 1 + pick(12);
-        return text->mid(start, length);
+        // Whole characters, on one line: the search box holds no line break.
+        const QList<uint> chars = text->toUcs4();
+        const int start = pick(int(chars.size()));
+        const QList<uint> part = chars.mid(start, 1 + pick(12));
+        QString snippet =
+            QString::fromUcs4(reinterpret_cast<const char32_t*>(part.constData()), part.size());
+        snippet.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+        if (!snippet.isEmpty())
+            return snippet;
     }
 }
 
@@ -324,21 +335,31 @@ QString ActionSource::searchText()
     QString text = bookSnippet();
     if (chance(20))
         text = chance(50) ? text.toUpper() : text.toLower();
-    auto position = [&] { return pick(int(text.size()) + 1); };
-    if (chance(10) && !text.isEmpty())
-        text[pick(int(text.size()))] = QLatin1Char('?');
+    // Never between the two halves of a character beyond the first plane.
+    auto position = [&] {
+        int p = pick(int(text.size()) + 1);
+        if (p < text.size() && text.at(p).isLowSurrogate())
+            ++p;
+        return p;
+    };
+    if (chance(10) && !text.isEmpty()) {
+        const int i = pick(int(text.size()));
+        if (!text.at(i).isSurrogate())
+            text[i] = QLatin1Char('?');
+    }
     if (chance(8))
         text.insert(position(), QLatin1Char('#'));
     if (chance(10))
         text.insert(position(), QLatin1Char('*'));
     if (chance(12) && !text.isEmpty()) {
         const int i = pick(int(text.size()));
-        const QChar c = text.at(i);
+        const QChar c = text.at(i).isSurrogate() ? QLatin1Char('x') : text.at(i);
         // A class that holds the letter, one that does not, a range, the empty ones.
         static const QStringList shapes = {"[LO]", "[!O]", "[O-z]", "[a-L]", "[]L", "[!]"};
         QString shape = shapes.at(pick(int(shapes.size())));
         shape.replace(QLatin1Char('L'), c).replace(QLatin1Char('O'), otherLetter());
-        text.replace(i, 1, shape);
+        if (!text.at(i).isSurrogate())
+            text.replace(i, 1, shape);
     }
     if (chance(8))
         text.insert(position(), QLatin1Char('\''));
@@ -541,6 +562,7 @@ private:
     BookModel m_book;
     QString m_copyFrom;
     std::vector<BookRow> m_rows;
+    JetVersion m_version;
     FileState m_database;
     QPointer<frmMain> m_main;
     int m_drawn = 0;
@@ -573,7 +595,8 @@ private:
     int m_drawnBefore = 0;
 };
 
-Walk::Walk(const BookCase& book) : m_book(book.rows), m_copyFrom(book.copyFrom), m_rows(book.rows)
+Walk::Walk(const BookCase& book)
+    : m_book(book.rows), m_copyFrom(book.copyFrom), m_rows(book.rows), m_version(book.version)
 {}
 
 QString Walk::start()
@@ -583,7 +606,7 @@ QString Walk::start()
     if (!m_copyFrom.isEmpty()) {
         if (!QFile::copy(m_copyFrom, m_run.databasePath()))
             return QStringLiteral("cannot copy %1").arg(m_copyFrom);
-    } else if (writeBookFile(m_run.bookDir(), m_rows).isEmpty()) {
+    } else if (writeBookFile(m_run.bookDir(), m_rows, m_version).isEmpty()) {
         return QStringLiteral("the writer refused the book");
     }
     m_database = FileState::of(m_run.databasePath());
@@ -982,12 +1005,17 @@ QString Walk::apply(const Action& x)
         for (int i = 0; i < std::abs(x.a); ++i) {
             QTest::keyClick(m_main->txtVelmor, x.a > 0 ? Qt::Key_Right : Qt::Key_Left,
                             Qt::ShiftModifier);
-            // A line break (CR LF) is one step.
+            // A line break (CR LF) and a character beyond the first plane are one step.
+            auto pair = [&](qsizetype at) {
+                const QString two = text.mid(at, 2);
+                return two == QLatin1String("\r\n") ||
+                       (two.size() == 2 && two.at(0).isHighSurrogate() &&
+                        two.at(1).isLowSurrogate());
+            };
             if (x.a > 0 && m_caret < text.size())
-                m_caret += text.mid(m_caret, 2) == QLatin1String("\r\n") ? 2 : 1;
+                m_caret += pair(m_caret) ? 2 : 1;
             else if (x.a < 0 && m_caret > 0)
-                m_caret -=
-                    m_caret >= 2 && text.mid(m_caret - 2, 2) == QLatin1String("\r\n") ? 2 : 1;
+                m_caret -= m_caret >= 2 && pair(m_caret - 2) ? 2 : 1;
         }
         return {};
     }
@@ -1575,7 +1603,7 @@ void WalkTest::randomWalk_data()
     QString why;
     std::vector<BookCase> books = {{QStringLiteral("standard book"), standardBookRows(), {}},
                                    {QStringLiteral("variant book"), variantBookRows(), {}}};
-    books.push_back({QStringLiteral("short book"), shortBookRows(), {}});
+    books.push_back({QStringLiteral("short Jet 3 book"), shortBookRows(), {}, JetVersion::Jet3});
     if (std::optional<BookCase> sample = sampleBook(&why))
         books.push_back(*sample);
     else

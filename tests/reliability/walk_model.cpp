@@ -8,19 +8,19 @@ const QString kBlankLine = QStringLiteral("\r\n\r\n");
 
 } // namespace
 
-bool ModelPattern::Item::accepts(QChar c) const
+bool ModelPattern::Item::accepts(char32_t c) const
 {
     switch (kind) {
     case AnyChar:
         return true;
     case Digit:
-        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        return c >= U'0' && c <= U'9';
     case Literal:
-        return c.toCaseFolded() == ch;
+        return QChar::toCaseFolded(c) == ch;
     case Class: {
-        bool in = singles.contains(c.toCaseFolded());
+        bool in = singles.find(QChar::toCaseFolded(c)) != std::u32string::npos;
         for (const auto& [low, high] : ranges) {
-            for (QChar v : {c, c.toUpper(), c.toLower(), c.toTitleCase()})
+            for (char32_t v : {c, QChar::toUpper(c), QChar::toLower(c), QChar::toTitleCase(c)})
                 in = in || (v >= low && v <= high);
         }
         return in != negated;
@@ -32,51 +32,53 @@ bool ModelPattern::Item::accepts(QChar c) const
     return false;
 }
 
-std::optional<ModelPattern> ModelPattern::compile(const QString& pattern)
+std::optional<ModelPattern> ModelPattern::compile(const QString& text)
 {
+    const QList<uint> pattern = text.toUcs4();
     ModelPattern p;
     for (qsizetype i = 0; i < pattern.size(); ++i) {
-        const QChar c = pattern.at(i);
+        const char32_t c = pattern.at(i);
         Item item;
-        if (c == QLatin1Char('*')) {
+        if (c == U'*') {
             item.kind = Item::Star;
-        } else if (c == QLatin1Char('?')) {
+        } else if (c == U'?') {
             item.kind = Item::AnyChar;
-        } else if (c == QLatin1Char('#')) {
+        } else if (c == U'#') {
             item.kind = Item::Digit;
-        } else if (c == QLatin1Char('[')) {
+        } else if (c == U'[') {
             qsizetype j = i + 1;
-            if (j < pattern.size() && pattern.at(j) == QLatin1Char('!')) {
+            if (j < pattern.size() && pattern.at(j) == U'!') {
                 item.negated = true;
                 ++j;
             }
-            const qsizetype close = pattern.indexOf(QLatin1Char(']'), j);
+            const qsizetype close = pattern.indexOf(U']', j);
             if (close < 0)
                 return std::nullopt;
-            const QString content = pattern.mid(j, close - j);
+            const QList<uint> content = pattern.mid(j, close - j);
             item.kind = content.isEmpty() && !item.negated ? Item::Nothing : Item::Class;
             for (qsizetype k = 0; k < content.size(); ++k) {
-                if (k + 2 < content.size() && content.at(k + 1) == QLatin1Char('-')) {
+                if (k + 2 < content.size() && content.at(k + 1) == U'-') {
                     if (content.at(k + 2) < content.at(k))
                         return std::nullopt;
                     item.ranges.emplace_back(content.at(k), content.at(k + 2));
                     k += 2;
                 } else {
-                    item.singles += content.at(k).toCaseFolded();
+                    item.singles += QChar::toCaseFolded(content.at(k));
                 }
             }
             i = close;
         } else {
             item.kind = Item::Literal;
-            item.ch = c.toCaseFolded();
+            item.ch = QChar::toCaseFolded(c);
         }
         p.m_items.push_back(item);
     }
     return p;
 }
 
-bool ModelPattern::matches(const QString& text) const
+bool ModelPattern::matches(const QString& string) const
 {
+    const QList<uint> text = string.toUcs4();
     // can[j]: the items so far match the first j characters.
     std::vector<char> can(std::size_t(text.size()) + 1, 0);
     can[0] = 1;

@@ -11,12 +11,13 @@
 #include <QStringList>
 
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 // A LIKE pattern over a whole text, letter case ignored: * any run, ? any one
 // character, # one digit, [abc] [a-c] [!abc] one character of a class, []
-// nothing, [!] any one character.
+// nothing, [!] any one character. Characters are code points.
 class ModelPattern
 {
 public:
@@ -38,11 +39,11 @@ private:
             Nothing
         };
         Kind kind = Literal;
-        QChar ch;
+        char32_t ch = 0; // folded
         bool negated = false;
-        QString singles; // folded
-        std::vector<std::pair<QChar, QChar>> ranges;
-        bool accepts(QChar c) const;
+        std::u32string singles; // folded
+        std::vector<std::pair<char32_t, char32_t>> ranges;
+        bool accepts(char32_t c) const;
     };
     std::vector<Item> m_items;
 };
