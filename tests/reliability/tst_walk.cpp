@@ -1581,8 +1581,10 @@ void WalkTest::modelPatterns_data()
                                     << "ab" << -1;
     QTest::newRow("whole text") << "body"
                                 << "body of" << 0;
-    QTest::newRow("one character beyond the first plane")
-        << "a?b" << QString::fromUtf8("a\xF0\x9F\x98\x80b") << 1;
+    QTest::newRow("one character beyond the first plane") << "a?b"
+                                                          << QString::fromUtf8("a\xF0\x9F\x98\x80"
+                                                                               "b")
+                                                          << 1;
 }
 
 void WalkTest::modelPatterns()
