@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTest>
 #include <QToolButton>
 
@@ -238,6 +239,8 @@ private slots:
     void damagedSettings();
     void settingsThatCannotBeWritten_data();
     void settingsThatCannotBeWritten();
+    void databaseGoneAfterStartUp();
+    void settingsChangedByAnotherCopy();
     void namedPipeInPlaceOfAFile_data();
     void namedPipeInPlaceOfAFile();
 
@@ -315,6 +318,13 @@ void DamagedInputsTest::databaseThatCannotBeOpened_data()
         QTest::addRow("%s cut in its first page", name)
             << cutBook(version, [](qsizetype, int page) { return qsizetype(page / 2); }) << false;
     }
+    QTest::newRow("a link to nowhere") << Damage([](const QString& path, const QString& scratch) {
+        return QFile::link(scratch + QStringLiteral("/gone.mdb"), path) ? QString()
+                                                                        : QStringLiteral("link");
+    }) << false;
+    QTest::newRow("a link to itself") << Damage([](const QString& path, const QString&) {
+        return QFile::link(path, path) ? QString() : QStringLiteral("link");
+    }) << false;
     QTest::newRow("no tblMain") << tables({otherTable()}) << false;
     QTest::newRow("tblMain with three columns") << tables({threeColumnBook()}) << false;
 }
@@ -536,6 +546,8 @@ void DamagedInputsTest::damagedSettings_data()
         << QByteArray("[Settings]\nFontSize=\xff\xfe\x00\x01\n", 25) << false << 0 << QString();
     QTest::newRow("a key in two letter cases, one as written")
         << QByteArray("[Settings]\nFONTSIZE=20\nFontSize=14\nfontsize=24\n") << true << 14 << times;
+    QTest::newRow("a key in two letter cases, neither as written")
+        << QByteArray("[Settings]\nfontsize=20\nFONTSIZE=24\n") << true << 24 << times;
     QTest::newRow("missing section")
         << QByteArray("[Other]\nFontSize=30\nFontName=Arial\n") << true << 12 << times;
     QTest::newRow("keys outside any section")
@@ -647,6 +659,49 @@ void DamagedInputsTest::settingsThatCannotBeWritten()
     if (needsNonRoot)
         QFile::setPermissions(settingsDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                QFileDevice::ExeOwner);
+}
+
+void DamagedInputsTest::databaseGoneAfterStartUp()
+{
+    // The book is read whole when the navigator opens it; the file going away
+    // afterwards changes nothing the reader sees.
+    ProgramRun run;
+    QVERIFY(!writeBookFile(run.bookDir(), standardBookRows()).isEmpty());
+    frmMain* main = run.start();
+    QVERIFY(main);
+    QVERIFY(QFile::remove(run.databasePath()));
+    main->optSection[1]->click();
+    QCOMPARE(main->pageText(), QStringLiteral("1. Persian 1\r\n\r\nBody of Persian passage 1."));
+    main->mnuView[1]->trigger();
+    ProgramRun::settle();
+    QVERIFY(ProgramRun::visibleWindows().contains(QStringLiteral("frmHeaders")));
+    main->datVelmor->button(RecordNavigator::Last)->click();
+    QCOMPARE(main->windowTitle(), QStringLiteral("Velmor Words: From the Persian"));
+    QCOMPARE(run.messages(), QStringList());
+    QVERIFY(!run.ended());
+    QVERIFY(!QFile::exists(run.databasePath()));
+}
+
+void DamagedInputsTest::settingsChangedByAnotherCopy()
+{
+    // Another copy of the program, or the reader with an editor, writes the
+    // file while this one runs: the copy that closes last wins for the seven
+    // keys, and what else the file holds is kept.
+    ProgramRun run;
+    QVERIFY(!writeBookFile(run.bookDir(), standardBookRows()).isEmpty());
+    frmMain* main = run.start();
+    QVERIFY(main);
+    main->mnuPara[4]->trigger();
+    writeIni(run.settingsPath(),
+             "[Settings]\nParagraphsPerPage=7\nFONTSIZE=30\nWindowState=2\n[Other]\nKeep=1\n");
+
+    QVERIFY(main->close());
+    const QMap<QString, QString> stored = storedSettings(run.settingsPath());
+    QCOMPARE(stored.keys(), kSevenKeys + QStringList{QStringLiteral("WindowState")});
+    QCOMPARE(stored.value(QStringLiteral("ParagraphsPerPage")), QStringLiteral("4"));
+    QCOMPARE(stored.value(QStringLiteral("FontSize")), QStringLiteral("12"));
+    QSettings file(run.settingsPath(), QSettings::IniFormat);
+    QCOMPARE(file.value(QStringLiteral("Other/Keep")).toString(), QStringLiteral("1"));
 }
 
 void DamagedInputsTest::namedPipeInPlaceOfAFile_data()
