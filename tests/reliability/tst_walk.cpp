@@ -555,6 +555,7 @@ private:
     QString applyOptions(const Action& x);
     QString check();
     QString shortcut(Qt::Key key, Qt::KeyboardModifiers modifiers, QWidget* target = nullptr);
+    QString checkTempWindow() const;
     // What txtVelmor holds: the page, or the page as the reader edited it.
     QString boxText() const;
 
@@ -838,7 +839,9 @@ QString Walk::apply(const Action& x)
         m_tempOpen = true;
         m_tempText = boxText();
         m_tempSelected = false;
-        return waitActive(QStringLiteral("frmTempWindow"));
+        if (!(error = waitActive(QStringLiteral("frmTempWindow"))).isEmpty())
+            return error;
+        return checkTempWindow();
     case Act::TempClose: {
         if (!m_tempOpen)
             return {};
@@ -859,7 +862,13 @@ QString Walk::apply(const Action& x)
             return error;
         m_main->mnuHelp[0]->trigger();
         m_aboutOpen = true;
-        return waitActive(QStringLiteral("frmAbout"));
+        if (!(error = waitActive(QStringLiteral("frmAbout"))).isEmpty())
+            return error;
+        if (QApplication::focusWidget() !=
+            openWindow(QStringLiteral("frmAbout"))
+                ->findChild<QPushButton*>(QStringLiteral("cmdClose")))
+            return QStringLiteral("\"&Close\" does not have the focus in the About box");
+        return {};
     case Act::AboutClose: {
         if (!m_aboutOpen)
             return {};
@@ -1094,9 +1103,15 @@ QString Walk::applyHeaders(const Action& x)
         } else {
             m_main->mnuView[1]->trigger();
         }
+        const bool wasOpen = m_headersOpen;
         m_headersOpen = true;
         if (!(error = waitActive(name)).isEmpty())
             return error;
+        auto* list = openWindow(name)->findChild<QListWidget*>(QStringLiteral("lstAll"));
+        if (!list->selectedItems().isEmpty())
+            return QStringLiteral("a row of the headers list is selected when it opens");
+        if (!wasOpen && QApplication::focusWidget() != list)
+            return QStringLiteral("the headers list does not have the focus when it opens");
         if (x.act == Act::HeadersOpen)
             return {};
     }
@@ -1242,6 +1257,16 @@ QString Walk::applyOptions(const Action& x)
     }
     if (m_main->txtVelmor->font().family() != m_settings.FontName)
         return QStringLiteral("the options dialog changed the page before Ok");
+    // The sample wears the working copy.
+    auto* sample = dialog->findChild<QLineEdit*>(QStringLiteral("txtSample"));
+    const QFont font = sample->font();
+    if (font.family() != working.FontName || font.pointSize() != working.FontSize ||
+        font.bold() != (working.FontBold != 0) || font.italic() != (working.FontItalic != 0) ||
+        sample->palette().color(QPalette::Text) != colorOf(working.ForeColor) ||
+        sample->palette().color(QPalette::Base) != colorOf(working.BackColor))
+        return QStringLiteral("the sample shows %1 in %2 on %3")
+            .arg(font.toString(), sample->palette().color(QPalette::Text).name(),
+                 sample->palette().color(QPalette::Base).name());
     switch (x.b) {
     case 0:
         arrayMember<QPushButton>(dialog, QStringLiteral("cmdOptions"), 0)->click();
@@ -1266,6 +1291,22 @@ QString Walk::applyOptions(const Action& x)
 QString Walk::boxText() const
 {
     return m_edited ? *m_edited : m_book.pageText(m_current, m_settings.ParagraphsPerPage);
+}
+
+QString Walk::checkTempWindow() const
+{
+    // The reader's font, not the reader's colours, and the focus in the text.
+    auto* text = openWindow(QStringLiteral("frmTempWindow"))
+                     ->findChild<QPlainTextEdit*>(QStringLiteral("txtTempWindow"));
+    const QFont font = text->font();
+    if (font.family() != m_settings.FontName || font.pointSize() != m_settings.FontSize ||
+        font.bold() != (m_settings.FontBold != 0) || font.italic() != (m_settings.FontItalic != 0))
+        return QStringLiteral("the temporary window's font is %1").arg(font.toString());
+    if (text->palette().color(QPalette::Base) != QApplication::palette().color(QPalette::Base))
+        return QStringLiteral("the temporary window has the reader's background");
+    if (QApplication::focusWidget() != text)
+        return QStringLiteral("the temporary window's text box does not have the focus");
+    return {};
 }
 
 QString Walk::shortcut(Qt::Key key, Qt::KeyboardModifiers modifiers, QWidget* target)
