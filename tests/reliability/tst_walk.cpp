@@ -558,6 +558,8 @@ private:
     QString checkTempWindow() const;
     // What txtVelmor holds: the page, or the page as the reader edited it.
     QString boxText() const;
+    // The same as the text box shows it: one character for each line break.
+    QString boxDisplay() const;
 
     ProgramRun m_run;
     BookModel m_book;
@@ -576,8 +578,9 @@ private:
     int m_section = 0;
     int m_entries = kArabicEntries;
     int m_entry = 0;
-    // The text box: the reader's edits (none since the last drawing) and the
-    // selection's anchor and caret, as positions in the page text.
+    // The text box: the reader's edits (none since the last drawing; line
+    // breaks as LF) and the selection's anchor and caret, as the text box
+    // counts positions (a line break is one).
     std::optional<QString> m_edited;
     qsizetype m_anchor = 0;
     qsizetype m_caret = 0;
@@ -899,8 +902,7 @@ QString Walk::apply(const Action& x)
             return error;
         QString expected = sentinel;
         if (m_anchor != m_caret)
-            expected = withLineFeeds(
-                boxText().mid(std::min(m_anchor, m_caret), std::abs(m_caret - m_anchor)));
+            expected = boxDisplay().mid(std::min(m_anchor, m_caret), std::abs(m_caret - m_anchor));
         else
             m_expectedMessages.append({kNothingSelected, MessageIcon::Information});
         if (QApplication::clipboard()->text() != expected) {
@@ -935,14 +937,14 @@ QString Walk::apply(const Action& x)
         for (const QChar c : x.text) {
             if (c == QLatin1Char('\n')) {
                 QTest::keyClick(m_main->txtVelmor, Qt::Key_Return);
-                typed += QStringLiteral("\r\n");
+                typed += QLatin1Char('\n');
             } else {
                 QTest::keyClick(m_main->txtVelmor, c.toLatin1());
                 typed += c;
             }
         }
         // Typing replaces the selection; nothing is stored or redrawn.
-        const QString text = boxText();
+        const QString text = boxDisplay();
         const qsizetype from = std::min(m_anchor, m_caret);
         m_edited = text.left(from) + typed + text.mid(std::max(m_anchor, m_caret));
         m_anchor = m_caret = from + typed.size();
@@ -1005,7 +1007,7 @@ QString Walk::apply(const Action& x)
         if (!(error = onMain()).isEmpty())
             return error;
         m_main->txtVelmor->setFocus();
-        const QString text = boxText();
+        const QString text = boxDisplay();
         if (x.a == 0) {
             QTest::keyClick(m_main->txtVelmor, Qt::Key_Home, Qt::ControlModifier);
             m_anchor = m_caret = 0;
@@ -1014,12 +1016,10 @@ QString Walk::apply(const Action& x)
         for (int i = 0; i < std::abs(x.a); ++i) {
             QTest::keyClick(m_main->txtVelmor, x.a > 0 ? Qt::Key_Right : Qt::Key_Left,
                             Qt::ShiftModifier);
-            // A line break (CR LF) and a character beyond the first plane are one step.
+            // A character beyond the first plane is one step.
             auto pair = [&](qsizetype at) {
                 const QString two = text.mid(at, 2);
-                return two == QLatin1String("\r\n") ||
-                       (two.size() == 2 && two.at(0).isHighSurrogate() &&
-                        two.at(1).isLowSurrogate());
+                return two.size() == 2 && two.at(0).isHighSurrogate() && two.at(1).isLowSurrogate();
             };
             if (x.a > 0 && m_caret < text.size())
                 m_caret += pair(m_caret) ? 2 : 1;
@@ -1081,11 +1081,12 @@ QString Walk::applySearch(const Action& x)
         return {};
     }
     land(found);
-    const qsizetype at = m_book.pageText(m_current, m_settings.ParagraphsPerPage)
-                             .indexOf(x.text, 0, Qt::CaseSensitive);
+    const QString page = m_book.pageText(m_current, m_settings.ParagraphsPerPage);
+    const qsizetype at = page.indexOf(x.text, 0, Qt::CaseSensitive);
     if (at >= 0) {
-        m_anchor = at;
-        m_caret = at + x.text.size();
+        // The text box holds each CR LF as one line break.
+        m_anchor = at - page.left(at).count(QStringLiteral("\r\n"));
+        m_caret = m_anchor + x.text.size();
     }
     return {};
 }
@@ -1290,7 +1291,17 @@ QString Walk::applyOptions(const Action& x)
 
 QString Walk::boxText() const
 {
-    return m_edited ? *m_edited : m_book.pageText(m_current, m_settings.ParagraphsPerPage);
+    if (!m_edited)
+        return m_book.pageText(m_current, m_settings.ParagraphsPerPage);
+    // The reader's text, every line break as CR LF.
+    QString text = *m_edited;
+    return text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
+QString Walk::boxDisplay() const
+{
+    return m_edited ? *m_edited
+                    : withLineFeeds(m_book.pageText(m_current, m_settings.ParagraphsPerPage));
 }
 
 QString Walk::checkTempWindow() const
@@ -1356,7 +1367,7 @@ QString Walk::check()
     if (m_main->pageText() != page)
         return QStringLiteral("the page text is %1, expected %2")
             .arg(quoted(m_main->pageText().left(200)), quoted(page.left(200)));
-    if (m_main->txtVelmor->toPlainText() != withLineFeeds(page))
+    if (m_main->txtVelmor->toPlainText() != boxDisplay())
         return QStringLiteral("txtVelmor shows %1").arg(quoted(m_main->txtVelmor->toPlainText()));
     if (m_main->windowTitle() != m_book.caption(m_current))
         return QStringLiteral("the caption is %1").arg(quoted(m_main->windowTitle()));
@@ -1368,13 +1379,12 @@ QString Walk::check()
     // The selection: the search's find, the reader's keys, or the caret at the
     // start after a drawing.
     const QTextCursor cursor = m_main->txtVelmor->textCursor();
-    auto display = [&](qsizetype at) { return at - page.left(at).count(QStringLiteral("\r\n")); };
-    if (cursor.anchor() != display(m_anchor) || cursor.position() != display(m_caret))
+    if (cursor.anchor() != m_anchor || cursor.position() != m_caret)
         return QStringLiteral("the selection runs from %1 to %2, expected %3 to %4")
             .arg(cursor.anchor())
             .arg(cursor.position())
-            .arg(display(m_anchor))
-            .arg(display(m_caret));
+            .arg(m_anchor)
+            .arg(m_caret);
 
     // The controls.
     if (m_main->hsbVelmor->value() != m_scroll)
