@@ -568,6 +568,7 @@ private:
     JetVersion m_version;
     FileState m_database;
     QPointer<frmMain> m_main;
+    QPointer<QWidget> m_headers; // the all-headers window while it is open
     int m_drawn = 0;
 
     // The model of what the reader should see.
@@ -1046,6 +1047,11 @@ QString Walk::applySearch(const Action& x)
         m_expectedMessages.append({kEmptySearch, MessageIcon::Information});
         return {};
     }
+    // The focus goes to the page before the find, whatever the find does.
+    if (QApplication::focusWidget() != m_main->txtVelmor)
+        return QStringLiteral("the search left the focus on %1")
+            .arg(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                             : QStringLiteral("nothing"));
     qsizetype first = 0;
     qsizetype last = x.text.size();
     while (first < last && x.text.at(first) == QLatin1Char(' '))
@@ -1108,7 +1114,11 @@ QString Walk::applyHeaders(const Action& x)
         m_headersOpen = true;
         if (!(error = waitActive(name)).isEmpty())
             return error;
-        auto* list = openWindow(name)->findChild<QListWidget*>(QStringLiteral("lstAll"));
+        // Opening it again only brings it to the front.
+        if (wasOpen && openWindow(name) != m_headers)
+            return QStringLiteral("the open headers window was replaced");
+        m_headers = openWindow(name);
+        auto* list = m_headers->findChild<QListWidget*>(QStringLiteral("lstAll"));
         if (!list->selectedItems().isEmpty())
             return QStringLiteral("a row of the headers list is selected when it opens");
         if (!wasOpen && QApplication::focusWidget() != list)
