@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -76,6 +77,8 @@ enum class Act
     SelectKeys, // a: Shift+Right (> 0) or Shift+Left (< 0) presses, 0: Ctrl+Home
     TempUse,    // a: 0 Select All then Copy, 1 Copy, 2 Enter in the text box
     EntryPopup, // a: entry (modulo the list's size) picked from the open list
+    Resize,     // a, b: the main window's new size in pixels; b -1 minimize and restore,
+                // -2 maximize and restore
 };
 
 struct OptionsStep
@@ -202,6 +205,10 @@ QString Action::describe() const
     }
     case Act::EntryPopup:
         return QStringLiteral("cboSection popup, Enter on entry %1 (modulo its size)").arg(a);
+    case Act::Resize:
+        return b == -1   ? QStringLiteral("minimize the main window and restore it")
+               : b == -2 ? QStringLiteral("maximize the main window and restore it")
+                         : QStringLiteral("resize the main window to %1 x %2").arg(a).arg(b);
     case Act::Type:
         return QStringLiteral("type %1 into txtVelmor").arg(quoted(text));
     case Act::SelectKeys:
@@ -394,7 +401,7 @@ Action ActionSource::next()
 Action ActionSource::draw()
 {
     Action x;
-    const int roll = pick(110);
+    const int roll = pick(112);
     if (roll < 14) {
         x.act = Act::Navigator;
         x.a = pick(4);
@@ -484,9 +491,14 @@ Action ActionSource::draw()
     } else if (roll < 107) {
         x.act = Act::TempUse;
         x.a = pick(3);
-    } else {
+    } else if (roll < 110) {
         x.act = Act::EntryPopup;
         x.a = pick(90);
+    } else {
+        x.act = Act::Resize;
+        const int shape = pick(5);
+        x.a = shape == 0 ? 1 + pick(20) : 100 + pick(1200);
+        x.b = shape == 1 ? -1 : shape == 2 ? -2 : shape == 3 ? 1 + pick(120) : 50 + pick(900);
     }
     return x;
 }
@@ -1004,6 +1016,20 @@ QString Walk::apply(const Action& x)
         sectionJump();
         return {};
     }
+    case Act::Resize:
+        // However small, the window lays itself out without a message.
+        if (x.b == -1) {
+            m_main->showMinimized();
+            ProgramRun::settle();
+            m_main->showNormal();
+        } else if (x.b == -2) {
+            m_main->showMaximized();
+            ProgramRun::settle();
+            m_main->showNormal();
+        } else {
+            m_main->resize(x.a, x.b);
+        }
+        return {};
     case Act::SelectKeys: {
         if (!(error = onMain()).isEmpty())
             return error;
@@ -1395,6 +1421,19 @@ QString Walk::check()
             .arg(cursor.position())
             .arg(m_anchor)
             .arg(m_caret);
+
+    // The layout of the window as it now stands: the text frame across the
+    // whole width, the bottom frames 50 twips above the strip.
+    const QSizeF client = m_main->clientSizeTwips();
+    const QRectF frame = frmMain::twipsGeometry(m_main->famVelmor);
+    const double bottomTop = client.height() - frmMain::twipsGeometry(m_main->StatBar).height() -
+                             frmMain::twipsGeometry(m_main->famTextToLookFor).height() - 50;
+    if (frame.width() != client.width() ||
+        frmMain::twipsGeometry(m_main->famTextToLookFor).top() != bottomTop ||
+        frmMain::twipsGeometry(m_main->famJump).top() != bottomTop)
+        return QStringLiteral("the layout is off for a client area of %1 x %2 twips")
+            .arg(client.width())
+            .arg(client.height());
 
     // The controls.
     if (m_main->hsbVelmor->value() != m_scroll)
