@@ -555,6 +555,10 @@ void DamagedInputsTest::damagedSettings_data()
     QTest::newRow("a font name of 20000 letters")
         << QByteArray("[Settings]\nFontName=") + QByteArray(20000, 'x') + '\n'
         << true << 12 << QString(20000, QLatin1Char('x'));
+    QTest::newRow("the largest font size")
+        << QByteArray("[Settings]\nFontSize=32767\n") << true << 32767 << times;
+    QTest::newRow("a negative font size")
+        << QByteArray("[Settings]\nFontSize=-12\n") << true << -12 << times;
     QTest::newRow("ParagraphsPerPage that does not convert")
         << QByteArray("[Settings]\nParagraphsPerPage=1,5\n") << false << 0 << QString();
 }
@@ -593,7 +597,11 @@ void DamagedInputsTest::damagedSettings()
     QCOMPARE(gSettings.FontName, fontName);
     QCOMPARE(main->pageText(),
              QStringLiteral("From the Arabic\r\n\r\nOpening of the Arabic section."));
+    // Shown and painted in that font, then in another.
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+    main->grab();
     main->mnuFont[1]->trigger();
+    main->grab();
 
     QVERIFY(main->close());
     QVERIFY(!run.ended());
