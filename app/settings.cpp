@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
@@ -26,6 +27,14 @@ const QString kForeColorWritten = QStringLiteral("ForeColor");
 const QString kBackColor = QStringLiteral("BackColor");
 
 bool lastSaveOk = true;
+
+// Something stands at the path that is not a plain file (a named pipe, a
+// device): opening it could wait for ever, so it is treated as unreadable.
+bool isNoPlainFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() && !info.isFile() && !info.isDir();
+}
 
 bool isAsciiDigit(char c)
 {
@@ -184,6 +193,8 @@ std::optional<qint32> storedTextToInteger(QStringView text, qint32 minimum, qint
 
 SettingsRecord readSettings(const QString& filePath)
 {
+    if (isNoPlainFile(filePath))
+        return defaultSettings();
     QSettings settings(filePath, QSettings::IniFormat);
     const SettingsGroup group(settings);
     SettingsRecord r;
@@ -200,6 +211,8 @@ SettingsRecord readSettings(const QString& filePath)
 
 bool writeSettings(const QString& filePath, const SettingsRecord& record)
 {
+    if (isNoPlainFile(filePath))
+        return false;
     QSettings settings(filePath, QSettings::IniFormat);
     {
         SettingsGroup group(settings);
@@ -213,8 +226,10 @@ bool writeSettings(const QString& filePath, const SettingsRecord& record)
     }
     // QSettings writes through a temporary file renamed into place, so a
     // failed write leaves the old file whole.
+    // A FormatError only says that the old file held something unreadable,
+    // which the write has replaced.
     settings.sync();
-    return settings.status() == QSettings::NoError;
+    return settings.status() != QSettings::AccessError;
 }
 
 void LoadSettings()

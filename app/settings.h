@@ -30,11 +30,13 @@ QString settingsFilePath();
 std::optional<qint32> storedTextToInteger(QStringView text, qint32 minimum, qint32 maximum);
 
 // Reads the record from file. A missing file, section or key gives the
-// defaults. Throws SettingsError; never writes the file.
+// defaults, and so does a path that holds no plain file (a named pipe is not
+// opened). Throws SettingsError; never writes the file.
 SettingsRecord readSettings(const QString& filePath);
 
 // Writes all seven keys of record to file, replacing any letter-case variant
-// of each. false when the file cannot be written; the file is then unchanged.
+// of each. false when the file cannot be written (or the path holds no plain
+// file); the file is then unchanged.
 [[nodiscard]] bool writeSettings(const QString& filePath, const SettingsRecord& record);
 
 // gSettings := readSettings(settingsFilePath()). On SettingsError gSettings

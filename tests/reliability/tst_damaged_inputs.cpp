@@ -612,9 +612,6 @@ void DamagedInputsTest::damagedSettings()
     QCOMPARE(stored.value(QStringLiteral("FontName")), fontName);
     QCOMPARE(readSettings(run.settingsPath()), gSettings);
     QVERIFY(FileState::of(run.databasePath()) == database);
-    QEXPECT_FAIL("binary garbage", "writeSettings reports a failure after a good write", Continue);
-    QEXPECT_FAIL("binary garbage with NUL bytes and a section",
-                 "writeSettings reports a failure after a good write", Continue);
     QVERIFY(lastSaveSucceeded());
 }
 
@@ -736,8 +733,6 @@ void DamagedInputsTest::namedPipeInPlaceOfAFile()
 
     // Nothing waits for a writer that never comes.
     QEXPECT_FAIL("VELMOR.MDB is a named pipe", "the store opens the pipe and waits", Continue);
-    QEXPECT_FAIL("Velmor.ini is a named pipe", "the settings store opens the pipe and waits",
-                 Continue);
     QVERIFY(!pipe.hadToRelease());
     if (database) {
         QVERIFY(!main);
