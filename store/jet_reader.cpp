@@ -902,6 +902,12 @@ bool JetDatabase::open(const QString& path)
         d->error = QStringLiteral("\"%1\" is a folder, not a database file.").arg(path);
         return false;
     }
+    if (!info.isFile()) {
+        // A named pipe or a device: opening it could wait for ever.
+        d->error = QStringLiteral("\"%1\" is not a plain file, so it is not a database file.")
+                       .arg(path);
+        return false;
+    }
     d->file.setFileName(path);
     if (!d->file.open(QIODevice::ReadOnly)) {
         d->error =

@@ -732,7 +732,6 @@ void DamagedInputsTest::namedPipeInPlaceOfAFile()
     frmMain* main = run.start();
 
     // Nothing waits for a writer that never comes.
-    QEXPECT_FAIL("VELMOR.MDB is a named pipe", "the store opens the pipe and waits", Continue);
     QVERIFY(!pipe.hadToRelease());
     if (database) {
         QVERIFY(!main);
