@@ -121,7 +121,8 @@ QString quoted(const QString& text)
 QString Action::describe() const
 {
     static const QStringList buttons = {"First", "Previous", "Next", "Last"};
-    static const QStringList finds = {"Next", "Previous", "First", "Last", "Enter"};
+    static const QStringList finds = {"Next",  "Previous", "First", "Last",
+                                      "Enter", "Alt+N",    "Alt+P", "Alt+L"};
     switch (act) {
     case Act::Navigator:
         return QStringLiteral("navigator %1").arg(buttons.value(a));
@@ -204,7 +205,9 @@ QString Action::describe() const
         return QStringLiteral("temporary window %1").arg(how.value(a));
     }
     case Act::EntryPopup:
-        return QStringLiteral("cboSection popup, Enter on entry %1 (modulo its size)").arg(a);
+        return QStringLiteral("cboSection popup, %1 on entry %2 (modulo its size)")
+            .arg(b ? "Escape" : "Enter")
+            .arg(a);
     case Act::Resize:
         return b == -1   ? QStringLiteral("minimize the main window and restore it")
                : b == -2 ? QStringLiteral("maximize the main window and restore it")
@@ -426,7 +429,7 @@ Action ActionSource::draw()
         x.a = pick(5);
     } else if (roll < 58) {
         x.act = Act::Search;
-        x.a = pick(5);
+        x.a = chance(4) ? 5 + pick(3) : pick(5);
         x.text = searchText();
     } else if (roll < 62) {
         x.act = Act::Option;
@@ -494,6 +497,7 @@ Action ActionSource::draw()
     } else if (roll < 110) {
         x.act = Act::EntryPopup;
         x.a = pick(90);
+        x.b = chance(20);
     } else {
         x.act = Act::Resize;
         const int shape = pick(5);
@@ -1005,12 +1009,15 @@ QString Walk::apply(const Action& x)
             return QStringLiteral("the passage list does not open");
         const QModelIndex index = view->model()->index(entry, 0);
         view->scrollTo(index);
-        // The reader points at the entry and presses Enter.
+        // The reader points at the entry and presses Enter, or Escape, which
+        // only closes the list.
         view->setCurrentIndex(index);
-        QTest::keyClick(view, Qt::Key_Return);
+        QTest::keyClick(view, x.b ? Qt::Key_Escape : Qt::Key_Return);
         ProgramRun::settle();
         if (view->window()->isVisible())
             return QStringLiteral("the passage list stays open");
+        if (x.b)
+            return {};
         // Picking an entry jumps, even the one already selected.
         m_entry = entry;
         sectionJump();
@@ -1064,10 +1071,25 @@ QString Walk::applySearch(const Action& x)
     if (QString error = activate(m_main, QStringLiteral("frmMain")); !error.isEmpty())
         return error;
     m_main->txtFind->setText(x.text);
-    if (x.a == 4)
+    // The buttons, Enter in the search box, and the buttons' access keys.
+    int find = x.a;
+    if (x.a == 4) {
         QTest::keyClick(m_main->txtFind, Qt::Key_Return);
-    else
+        find = 0;
+    } else if (x.a >= 5) {
+        static const std::array<std::pair<Qt::Key, int>, 3> keys = {
+            {{Qt::Key_N, 0}, {Qt::Key_P, 1}, {Qt::Key_L, 3}}};
+        const auto [key, button] = keys[std::size_t(x.a - 5)];
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : m_main->txtFind, key, Qt::AltModifier);
+        // An access key presses its button with the short animation of a click.
+        QPushButton* pressed = m_main->cmdFind[std::size_t(button)];
+        if (!QTest::qWaitFor([&] { return !pressed->isDown(); }, 2000))
+            return QStringLiteral("the button stays down");
+        find = button;
+    } else {
         m_main->cmdFind[std::size_t(x.a)]->click();
+    }
 
     if (x.text.isEmpty()) {
         m_expectedMessages.append({kEmptySearch, MessageIcon::Information});
@@ -1092,9 +1114,8 @@ QString Walk::applySearch(const Action& x)
         return {};
     }
     int found = -1;
-    switch (x.a) {
+    switch (find) {
     case 0:
-    case 4:
         found = m_book.findBody(*pattern, m_current, 1);
         break;
     case 1:
