@@ -18,6 +18,7 @@
 #include "walk_model.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -1662,6 +1663,7 @@ private slots:
     void modelPatterns();
     void randomWalk_data();
     void randomWalk();
+    void pickingTheSelectedEntryFromAListOpenedByAnAssistant();
 };
 
 // The model's LIKE must itself be right, or the walk checks nothing.
@@ -1776,6 +1778,36 @@ void WalkTest::randomWalk()
     for (std::size_t i = 0; i < shortest.size(); ++i)
         report << QStringLiteral("  %1. %2").arg(i + 1).arg(shortest[i].describe());
     QFAIL(qPrintable(report.join(QLatin1Char('\n'))));
+}
+
+// An assistive technology opens a drop-down list through its accessible
+// action, with no key or mouse event on the list itself; picking the entry that
+// is already selected must still jump, as it does when the reader opens the
+// list with the mouse or Alt+Down.
+void WalkTest::pickingTheSelectedEntryFromAListOpenedByAnAssistant()
+{
+    ProgramRun run;
+    QVERIFY(!writeBookFile(run.bookDir(), standardBookRows()).isEmpty());
+    frmMain* main = run.start();
+    QVERIFY(main);
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    QCOMPARE(main->cboSection->currentIndex(), 0);
+    QCOMPARE(main->recordset()->position(), 0);
+
+    QComboBox* list = main->cboSection;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(list);
+    QVERIFY(accessible && accessible->actionInterface());
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    QAbstractItemView* view = list->view();
+    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+    view->setCurrentIndex(view->model()->index(0, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+    ProgramRun::settle();
+
+    QVERIFY(!view->window()->isVisible());
+    QEXPECT_FAIL("", "the jump is taken for the echo of the start-up's own selection", Continue);
+    QCOMPARE(main->pageText(), QStringLiteral("1. Arabic 1\r\n\r\nBody of Arabic passage 1."));
 }
 
 QTEST_MAIN(WalkTest)
