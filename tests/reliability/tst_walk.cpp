@@ -554,7 +554,8 @@ public:
     // Each returns a description of the first difference, or an empty text.
     QString start();
     QString perform(const Action& action);
-    QString finish(int how);
+    // ending % 4: how the program ends; ending / 4: where Escape is pressed.
+    QString finish(int ending);
 
 private:
     // The model's moves; each redraw is counted and clears the selection.
@@ -1523,8 +1524,9 @@ QString Walk::check()
     return {};
 }
 
-QString Walk::finish(int how)
+QString Walk::finish(int ending)
 {
+    const int how = ending % 4;
     // 0: Exit, 1: the close box, 2: Escape, 3: Ctrl+X in txtFind. Only Escape keeps
     // the stored settings.
     QString error = activate(m_main, QStringLiteral("frmMain"));
@@ -1539,9 +1541,13 @@ QString Walk::finish(int how)
     case 1:
         m_main->close();
         break;
-    case 2:
-        QTest::keyClick(m_main->txtFind, Qt::Key_Escape);
-        break;
+    case 2: {
+        // Escape wherever the focus is: the search box, the page, the closed list.
+        QWidget* targets[] = {m_main->txtFind, m_main->txtVelmor, m_main->cboSection};
+        QWidget* target = targets[(ending / 4) % 3];
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Escape);
+    } break;
     default:
         QTest::keyClick(m_main->txtFind, Qt::Key_X, Qt::ControlModifier);
         break;
@@ -1753,7 +1759,7 @@ void WalkTest::randomWalk()
     std::vector<Action> list;
     for (int i = 0; i < actions; ++i)
         list.push_back(source.next());
-    const int ending = int(seed % 4);
+    const int ending = int(seed % 12);
 
     const Outcome outcome = run(book, list, ending);
     if (outcome.error.isEmpty())
