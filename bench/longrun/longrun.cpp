@@ -4,9 +4,10 @@
 // (mallinfo2) sampled as the run goes. A leak shows as growth between the
 // sample after the warm-up and the last one.
 //
-//   bench_longrun [openings per window] [page draws] [directory holding VELMOR.MDB]
+//   bench_longrun [openings per window] [page draws] [directory holding VELMOR.MDB] [prints]
 //
-// Defaults: 10000, 100000, the build directory (the sample book).
+// Defaults: 10000, 100000, the build directory (the sample book), as many prints
+// (each opens and closes the print window) as openings.
 
 #include "globals.h"
 #include "main_window.h"
@@ -19,6 +20,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -49,7 +52,14 @@ public:
     {
         return std::nullopt;
     }
-    bool choosePrinter(QWidget*, QPrinter&) override { return false; }
+    // Prints to a PDF file, written over each time.
+    bool choosePrinter(QWidget*, QPrinter& printer) override
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdfPath);
+        return true;
+    }
+    QString pdfPath;
     [[noreturn]] void endAtOnce() override
     {
         std::fprintf(stderr, "the program ended at once\n");
@@ -160,6 +170,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int openings = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int draws = argc > 2 ? std::atoi(argv[2]) : 100000;
+    const int prints = argc > 4 ? std::atoi(argv[4]) : openings;
     const QString bookDir =
         argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral(VELMOR_BINARY_DIR);
     QTemporaryDir config;
@@ -168,7 +179,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot enter %s\n", qPrintable(bookDir));
         return 1;
     }
-    setPlatform(std::make_unique<LongRunPlatform>());
+    auto longRunPlatform = std::make_unique<LongRunPlatform>();
+    longRunPlatform->pdfPath = config.filePath(QStringLiteral("page.pdf"));
+    setPlatform(std::move(longRunPlatform));
 
     frmMain* main = StartUp();
     if (!main)
@@ -177,14 +190,22 @@ int main(int argc, char** argv)
     settle();
     std::printf("started: rss %ld KiB, heap %ld KiB\n\n", residentKiB(), heapInUseKiB());
 
-    bool ok =
-        phase("temporary window", openings,
-              openAndClose(*main, main->mnuView[0], "frmTempWindow", "cmdTemp", 0)) &&
-        phase("all headers", openings,
-              openAndClose(*main, main->mnuView[1], "frmHeaders", "cmdAll")) &&
-        phase("options", openings,
-              openAndClose(*main, main->mnuTools[1], "frmoptions", "cmdOptions", 1)) &&
-        phase("about box", openings, openAndClose(*main, main->mnuHelp[0], "frmAbout", "cmdClose"));
+    bool ok = phase("temporary window", openings,
+                    openAndClose(*main, main->mnuView[0], "frmTempWindow", "cmdTemp", 0)) &&
+              phase("all headers", openings,
+                    openAndClose(*main, main->mnuView[1], "frmHeaders", "cmdAll")) &&
+              phase("options", openings,
+                    openAndClose(*main, main->mnuTools[1], "frmoptions", "cmdOptions", 1)) &&
+              phase("about box", openings,
+                    openAndClose(*main, main->mnuHelp[0], "frmAbout", "cmdClose")) &&
+              phase("print window", prints, [&](int) {
+                  // The print window is shown, printed and gone within the command.
+                  main->activateWindow();
+                  main->mnuFile[0]->trigger();
+                  settle();
+                  return openWindow("frmPrint") == nullptr &&
+                         QFileInfo(config.filePath(QStringLiteral("page.pdf"))).size() > 0;
+              });
 
     // Page draws: counter jumps through the whole book, with the page size
     // changing every thousand draws. Each draw is followed by the event
