@@ -99,6 +99,15 @@ QStringList ProgramRun::visibleWindows()
     return names;
 }
 
+QWidget* ProgramRun::openWindow(const QString& name)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == name && top->isVisible())
+            return top;
+    }
+    return nullptr;
+}
+
 void ProgramRun::settle()
 {
     for (int i = 0; i < 3; ++i) {

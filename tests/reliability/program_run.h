@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QMap>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -55,6 +56,8 @@ public:
 
     // Top-level windows that are visible, by objectName, sorted.
     static QStringList visibleWindows();
+    // The visible top-level window of that objectName, or nullptr.
+    static QWidget* openWindow(const QString& name);
     // Lets pending deletions and zero-time timers run.
     static void settle();
 

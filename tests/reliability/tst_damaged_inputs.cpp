@@ -498,12 +498,7 @@ void DamagedInputsTest::nullIdMetByTheHeadersFill()
     QCOMPARE(drawn, 0);
     QCOMPARE(main->pageText(), page);
     QCOMPARE(main->recordset()->position(), 1);
-    auto* headers = qobject_cast<QWidget*>([] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->objectName() == QLatin1String("frmHeaders") && top->isVisible())
-                return top;
-        return static_cast<QWidget*>(nullptr);
-    }());
+    QWidget* headers = ProgramRun::openWindow(QStringLiteral("frmHeaders"));
     QVERIFY(headers);
     auto* list = headers->findChild<QListWidget*>(QStringLiteral("lstAll"));
     QVERIFY(list);

@@ -528,15 +528,6 @@ QString withLineFeeds(QString text)
     return text;
 }
 
-QWidget* openWindow(const QString& name)
-{
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->objectName() == name && top->isVisible())
-            return top;
-    }
-    return nullptr;
-}
-
 template <typename T> T* arrayMember(QWidget* window, const QString& name, int index)
 {
     for (T* w : window->findChildren<T*>(name)) {
@@ -689,7 +680,7 @@ void Walk::closeByActivation(const QString& activated)
 
 QString Walk::waitActive(const QString& name)
 {
-    QWidget* window = openWindow(name);
+    QWidget* window = ProgramRun::openWindow(name);
     if (!window)
         return name + QStringLiteral(" did not open");
     if (!QTest::qWaitForWindowActive(window))
@@ -867,7 +858,7 @@ QString Walk::apply(const Action& x)
     case Act::TempClose: {
         if (!m_tempOpen)
             return {};
-        QWidget* temp = openWindow(QStringLiteral("frmTempWindow"));
+        QWidget* temp = ProgramRun::openWindow(QStringLiteral("frmTempWindow"));
         if (!temp)
             return QStringLiteral("the temporary window is not open");
         if (!(error = activate(temp, QStringLiteral("frmTempWindow"))).isEmpty())
@@ -887,14 +878,14 @@ QString Walk::apply(const Action& x)
         if (!(error = waitActive(QStringLiteral("frmAbout"))).isEmpty())
             return error;
         if (QApplication::focusWidget() !=
-            openWindow(QStringLiteral("frmAbout"))
+            ProgramRun::openWindow(QStringLiteral("frmAbout"))
                 ->findChild<QPushButton*>(QStringLiteral("cmdClose")))
             return QStringLiteral("\"&Close\" does not have the focus in the About box");
         return {};
     case Act::AboutClose: {
         if (!m_aboutOpen)
             return {};
-        QWidget* about = openWindow(QStringLiteral("frmAbout"));
+        QWidget* about = ProgramRun::openWindow(QStringLiteral("frmAbout"));
         if (!about)
             return QStringLiteral("the About box is not open");
         if (x.b == 0)
@@ -972,7 +963,7 @@ QString Walk::apply(const Action& x)
     case Act::TempUse: {
         if (!m_tempOpen)
             return {};
-        QWidget* temp = openWindow(QStringLiteral("frmTempWindow"));
+        QWidget* temp = ProgramRun::openWindow(QStringLiteral("frmTempWindow"));
         if (!temp)
             return QStringLiteral("the temporary window is not open");
         if (!(error = activate(temp, QStringLiteral("frmTempWindow"))).isEmpty())
@@ -1164,9 +1155,9 @@ QString Walk::applyHeaders(const Action& x)
         if (!(error = waitActive(name)).isEmpty())
             return error;
         // Opening it again only brings it to the front.
-        if (wasOpen && openWindow(name) != m_headers)
+        if (wasOpen && ProgramRun::openWindow(name) != m_headers)
             return QStringLiteral("the open headers window was replaced");
-        m_headers = openWindow(name);
+        m_headers = ProgramRun::openWindow(name);
         auto* list = m_headers->findChild<QListWidget*>(QStringLiteral("lstAll"));
         if (!list->selectedItems().isEmpty())
             return QStringLiteral("a row of the headers list is selected when it opens");
@@ -1175,7 +1166,7 @@ QString Walk::applyHeaders(const Action& x)
         if (x.act == Act::HeadersOpen)
             return {};
     }
-    QWidget* headers = openWindow(name);
+    QWidget* headers = ProgramRun::openWindow(name);
     if (!headers)
         return QStringLiteral("the headers window is not open");
     if (!(error = activate(headers, name)).isEmpty())
@@ -1251,7 +1242,7 @@ QString Walk::applyOptions(const Action& x)
     m_optionsOpen = true;
     if (!(error = waitActive(name)).isEmpty())
         return error;
-    QWidget* dialog = openWindow(name);
+    QWidget* dialog = ProgramRun::openWindow(name);
     SettingsRecord working = m_settings;
     bool fontChooserUsed = false;
     auto* list = dialog->findChild<QComboBox*>(QStringLiteral("cboParagraphsPerPage"));
@@ -1366,7 +1357,7 @@ QString Walk::boxDisplay() const
 QString Walk::checkTempWindow() const
 {
     // The reader's font, not the reader's colours, and the focus in the text.
-    auto* text = openWindow(QStringLiteral("frmTempWindow"))
+    auto* text = ProgramRun::openWindow(QStringLiteral("frmTempWindow"))
                      ->findChild<QPlainTextEdit*>(QStringLiteral("txtTempWindow"));
     const QFont font = text->font();
     if (font.family() != m_settings.FontName || font.pointSize() != m_settings.FontSize ||
@@ -1514,7 +1505,7 @@ QString Walk::check()
             .arg(ProgramRun::visibleWindows().join(QLatin1Char(' ')),
                  windows.join(QLatin1Char(' ')));
     if (m_tempOpen) {
-        auto* text = openWindow(QStringLiteral("frmTempWindow"))
+        auto* text = ProgramRun::openWindow(QStringLiteral("frmTempWindow"))
                          ->findChild<QPlainTextEdit*>(QStringLiteral("txtTempWindow"));
         if (text->toPlainText() != withLineFeeds(m_tempText))
             return QStringLiteral("the temporary window shows %1").arg(quoted(text->toPlainText()));
@@ -1558,18 +1549,18 @@ QString Walk::finish(int ending)
     if (how == 1) {
         // The windows left open keep the program running and still work.
         if (m_headersOpen) {
-            QWidget* headers = openWindow(QStringLiteral("frmHeaders"));
+            QWidget* headers = ProgramRun::openWindow(QStringLiteral("frmHeaders"));
             if (!headers)
                 return QStringLiteral("the headers window went with the main window");
             auto* list = headers->findChild<QListWidget*>(QStringLiteral("lstAll"));
             list->setCurrentRow(5);
             QTest::keyClick(list, Qt::Key_Return);
             ProgramRun::settle();
-            if (openWindow(QStringLiteral("frmHeaders")))
+            if (ProgramRun::openWindow(QStringLiteral("frmHeaders")))
                 return QStringLiteral("a jump without the main window leaves the list open");
         }
         if (m_tempOpen) {
-            QWidget* temp = openWindow(QStringLiteral("frmTempWindow"));
+            QWidget* temp = ProgramRun::openWindow(QStringLiteral("frmTempWindow"));
             if (!temp)
                 return QStringLiteral("the temporary window went with the main window");
             arrayMember<QPushButton>(temp, QStringLiteral("cmdTemp"), 2)->click();
