@@ -308,22 +308,22 @@ TableLayout layoutTable(const QString& name, bool system, const std::vector<Colu
     t.name = name;
     t.system = system;
     int fixedOffset = 0;
-    for (const ColumnSpec& spec : specs) {
+    for (const ColumnSpec& wanted : specs) {
         ColumnLayout c;
-        c.name = spec.name;
-        c.type = spec.type;
+        c.name = wanted.name;
+        c.type = wanted.type;
         c.number = int(t.columns.size());
-        c.fixed = fixedLength(spec.type) > 0;
+        c.fixed = fixedLength(wanted.type) > 0;
         if (c.fixed) {
-            c.length = fixedLength(spec.type);
+            c.length = fixedLength(wanted.type);
             c.fixedSize =
-                spec.type == TypeBoolean ? 0 : c.length; // a truth value lives in the null mask
+                wanted.type == TypeBoolean ? 0 : c.length; // a truth value lives in the null mask
             c.fixedOffset = fixedOffset;
             fixedOffset += c.fixedSize;
         } else {
             c.varIndex = t.varCount++;
-            c.maxChars = spec.maxChars;
-            c.length = spec.type == TypeText ? (fmt.jet4 ? 2 * spec.maxChars : spec.maxChars) : 0;
+            c.maxChars = wanted.maxChars;
+            c.length = wanted.type == TypeText ? (fmt.jet4 ? 2 * wanted.maxChars : wanted.maxChars) : 0;
         }
         t.columns.push_back(c);
     }
