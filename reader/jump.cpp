@@ -9,9 +9,9 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QEvent>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QTimer>
 
 namespace {
 
@@ -43,12 +43,14 @@ void frmMain::connectJump()
     }
 
     // One jump per selection: a change of the entry jumps; the activation that
-    // follows a change made by the reader is the same selection, and only an
-    // activation of the entry already selected jumps by itself.
+    // Qt sends within the same event, after a change made by the reader, is the
+    // same selection, and only an activation of the entry already selected
+    // jumps by itself.
     connect(cboSection, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index < 0)
             return;
         m_entryJumped = index;
+        QTimer::singleShot(0, this, [this] { m_entryJumped = -1; });
         handleEvent([&] { cboSection_Click(); });
     });
     connect(cboSection, &QComboBox::activated, this, [this](int index) {
@@ -58,27 +60,8 @@ void frmMain::connectJump()
         }
         handleEvent([&] { cboSection_Click(); });
     });
-    QAbstractItemView* view = cboSection->view();
-    m_listView = view;
-    m_listViewport = view->viewport();
-    cboSection->installEventFilter(this);
+    m_listView = cboSection->view();
     m_listView->installEventFilter(this);
-    m_listViewport->installEventFilter(this);
-}
-
-bool frmMain::isListInput(QObject* watched, QEvent* event) const
-{
-    if (!watched || (watched != cboSection && watched != m_listView && watched != m_listViewport))
-        return false;
-    switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-        return true;
-    default:
-        return false;
-    }
 }
 
 void frmMain::optSection_Click(int index)

@@ -93,7 +93,5 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
         event->accept();
         return true;
     }
-    if (isListInput(watched, event))
-        m_entryJumped = -1;
     return QMainWindow::eventFilter(watched, event);
 }

@@ -126,7 +126,6 @@ private:
     void connectJump();
     void optSection_Click(int index);
     void cboSection_Click();
-    bool isListInput(QObject* watched, QEvent* event) const;
     // commands.cpp
     void mnuFile_Click(int index);
     void mnuEdit_Click(int index);
@@ -152,7 +151,6 @@ private:
     int m_entryJumped = -1;
     // The list's popup view and its viewport, watched for the reader's input.
     QObject* m_listView = nullptr;
-    QObject* m_listViewport = nullptr;
 
     QPointer<frmTempWindow> m_tempWindow;
     QPointer<frmHeaders> m_headers;

@@ -1803,7 +1803,6 @@ void WalkTest::pickingTheSelectedEntryFromAListOpenedByAnAssistant()
     ProgramRun::settle();
 
     QVERIFY(!view->window()->isVisible());
-    QEXPECT_FAIL("", "the jump is taken for the echo of the start-up's own selection", Continue);
     QCOMPARE(main->pageText(), QStringLiteral("1. Arabic 1\r\n\r\nBody of Arabic passage 1."));
 }
 
