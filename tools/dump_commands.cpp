@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace {
@@ -20,6 +21,8 @@ void printError(const QString& message)
 {
     QTextStream(stderr) << "velmor-db: " << message << '\n';
 }
+
+constexpr int kUsageExit = 2;
 
 int usageError(const QString& message)
 {
@@ -31,7 +34,7 @@ int usageError(const QString& message)
            "tabs; in a value \\t \\n \\r \\\\ \\0 stand for tab, line feed, carriage return,\n"
            "backslash and character 0, and \\N for Null. --json prints an array of objects\n"
            "with null for Null. See docs/velmor-db.md.\n";
-    return 2;
+    return kUsageExit;
 }
 
 // Collects output and hands it to stdout in large blocks.
@@ -256,27 +259,43 @@ bool openDatabase(JetDatabase& db, const QString& path)
     return false;
 }
 
+// A command's arguments: the one option it knows, and the rest in order.
+// nullopt (after saying why) for an option it does not know.
+struct CommandLine
+{
+    bool option = false;
+    QStringList positional;
+};
+
+std::optional<CommandLine> parseCommandLine(const QStringList& args, QLatin1String option)
+{
+    CommandLine line;
+    for (const QString& a : args) {
+        if (a == option)
+            line.option = true;
+        else if (a.startsWith(QLatin1String("--"))) {
+            usageError(QStringLiteral("unknown option %1").arg(a));
+            return std::nullopt;
+        } else
+            line.positional.append(a);
+    }
+    return line;
+}
+
 } // namespace
 
 int runTables(const QStringList& args)
 {
-    QStringList files;
-    bool system = false;
-    for (const QString& a : args) {
-        if (a == QLatin1String("--system"))
-            system = true;
-        else if (a.startsWith(QLatin1String("--")))
-            return usageError(QStringLiteral("unknown option %1").arg(a));
-        else
-            files.append(a);
-    }
-    if (files.size() != 1)
+    const std::optional<CommandLine> line = parseCommandLine(args, QLatin1String("--system"));
+    if (!line)
+        return kUsageExit;
+    if (line->positional.size() != 1)
         return usageError(QStringLiteral("tables needs one FILE"));
     JetDatabase db;
-    if (!openDatabase(db, files.first()))
+    if (!openDatabase(db, line->positional.first()))
         return 1;
     Output o;
-    for (const QString& name : db.tableNames(system)) {
+    for (const QString& name : db.tableNames(line->option)) {
         o.buffer().append(o.utf8(name));
         o.buffer().push_back('\n');
     }
@@ -286,16 +305,11 @@ int runTables(const QStringList& args)
 
 int runDump(const QStringList& args)
 {
-    QStringList positional;
-    bool json = false;
-    for (const QString& a : args) {
-        if (a == QLatin1String("--json"))
-            json = true;
-        else if (a.startsWith(QLatin1String("--")))
-            return usageError(QStringLiteral("unknown option %1").arg(a));
-        else
-            positional.append(a);
-    }
+    const std::optional<CommandLine> line = parseCommandLine(args, QLatin1String("--json"));
+    if (!line)
+        return kUsageExit;
+    const QStringList& positional = line->positional;
+    const bool json = line->option;
     if (positional.size() != 2)
         return usageError(QStringLiteral("dump needs a FILE and a TABLE"));
     JetDatabase db;
