@@ -1,4 +1,5 @@
 #include "desktop_windows.h"
+#include "test_windows.h"
 
 #include "fixtures.h"
 #include "main_window.h"
@@ -28,15 +29,7 @@ DesktopWindows::DesktopWindows() : m_previousDir(QDir::currentPath())
 
 DesktopWindows::~DesktopWindows()
 {
-    // Deleting one window may delete others it owns: hold them all by QPointer.
-    QList<QPointer<QWidget>> windows;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        // A list's popup is a window too, but its list deletes it.
-        if (!window->parentWidget())
-            windows.append(window);
-    }
-    for (const QPointer<QWidget>& window : windows)
-        delete window.data();
+    deleteAllWindows();
     m_platform.reset();
     QDir::setCurrent(m_previousDir);
 }

@@ -2,6 +2,7 @@
 #include "frm_headers.h"
 #include "globals.h"
 #include "passages.h"
+#include "test_windows.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -118,13 +119,7 @@ void TestHeaders::init()
 
 void TestHeaders::cleanup()
 {
-    QList<QPointer<QWidget>> windows;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!w->parentWidget())
-            windows.append(w);
-    }
-    for (const QPointer<QWidget>& w : windows)
-        delete w.data();
+    deleteAllWindows();
     QCOMPARE(gBusy, false);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     m_dir.reset();

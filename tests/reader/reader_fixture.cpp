@@ -1,4 +1,5 @@
 #include "reader_fixture.h"
+#include "test_windows.h"
 
 #include "globals.h"
 #include "passages.h"
@@ -27,14 +28,7 @@ ReaderFixture::ReaderFixture(std::optional<std::vector<BookRow>> rows, int perPa
 
 ReaderFixture::~ReaderFixture()
 {
-    QList<QPointer<QWidget>> windows;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (!top->parentWidget())
-            windows << top;
-    }
-    for (const QPointer<QWidget>& top : windows)
-        delete top.data();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    deleteAllWindows();
     QDir::setCurrent(m_previousDirectory);
     qputenv("XDG_CONFIG_HOME", m_previousConfig);
     gBusy = false;

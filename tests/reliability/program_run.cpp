@@ -1,4 +1,5 @@
 #include "program_run.h"
+#include "test_windows.h"
 
 #include "globals.h"
 #include "main_window.h"
@@ -45,12 +46,7 @@ ProgramRun::ProgramRun()
 
 ProgramRun::~ProgramRun()
 {
-    QList<QPointer<QWidget>> windows;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        windows << top;
-    for (const QPointer<QWidget>& top : windows)
-        delete top.data();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    deleteAllWindows();
     QDir::setCurrent(m_previousDirectory);
     qputenv("XDG_CONFIG_HOME", m_previousConfig);
     gBusy = false;

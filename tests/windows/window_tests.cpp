@@ -1,4 +1,5 @@
 #include "window_tests.h"
+#include "test_windows.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -49,12 +50,6 @@ SettingsRecord sampleSettings()
 
 void closeAllWindows()
 {
-    QList<QPointer<QWidget>> windows;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!w->parentWidget())
-            windows.append(w);
-    }
-    for (const QPointer<QWidget>& w : windows)
-        delete w.data();
+    deleteAllWindows();
     settle();
 }
