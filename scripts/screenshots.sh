@@ -35,16 +35,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-exec 3>"$scratch/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do
-  [ -s "$scratch/display" ] && break
-  sleep 0.1
-done
-[ -s "$scratch/display" ] || { cat "$scratch/xvfb.log" >&2; exit 1; }
-export DISPLAY=:$(head -n1 "$scratch/display")
+# shellcheck source=lib/private_xvfb.sh
+. "$repo/scripts/lib/private_xvfb.sh"
+start_private_xvfb "$scratch" 1024x768x24 || exit 1
+export DISPLAY=$xvfb_display
 
 # Sends key chords ("ctrl+o", "alt+h", "a") to the window that has the focus,
 # after giving the focus to window $1.

@@ -107,16 +107,10 @@ if ! command -v Xvfb >/dev/null || ! command -v xwininfo >/dev/null; then
   exit 0
 fi
 
-exec 3>"$scratch/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do
-  [ -s "$scratch/display" ] && break
-  sleep 0.1
-done
-[ -s "$scratch/display" ] || { cat "$scratch/xvfb.log" >&2; fail "Xvfb did not start"; }
-display=:$(head -n1 "$scratch/display")
+# shellcheck source=../../scripts/lib/private_xvfb.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/private_xvfb.sh"
+start_private_xvfb "$scratch" 1280x1024x24 || fail "Xvfb did not start"
+display=$xvfb_display
 
 # Starts the installed program from an empty directory with fresh settings and
 # sets seen_title to what it shows within 20 seconds: the main window's section
