@@ -11,9 +11,21 @@
 
 namespace {
 
+// The real files beside the repository, or where VELMOR_TESTDATA_DIR says.
 QString testdata(const QString& file)
 {
-    return QStringLiteral(VELMOR_TESTDATA_DIR "/") + file;
+    return qEnvironmentVariable("VELMOR_TESTDATA_DIR", QStringLiteral(VELMOR_TESTDATA_DIR)) +
+           QLatin1Char('/') + file;
+}
+
+// Why the real files cannot be compared here, or an empty text.
+QString realFilesMissing()
+{
+    if (!QFile::exists(testdata(QStringLiteral("nwind.mdb"))))
+        return QStringLiteral("the real Access files (%1) are not here").arg(testdata(QString()));
+    if (QStandardPaths::findExecutable(QStringLiteral("mdb-export")).isEmpty())
+        return QStringLiteral("mdbtools (mdb-export, mdb-tables) is not installed");
+    return QString();
 }
 
 } // namespace
@@ -23,14 +35,6 @@ class TestJetReal : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        if (!QFile::exists(testdata(QStringLiteral("nwind.mdb"))))
-            QSKIP("The real Access files (../shared/testdata) are not here.");
-        if (QStandardPaths::findExecutable(QStringLiteral("mdb-export")).isEmpty())
-            QSKIP("mdbtools (mdb-export, mdb-tables) is not installed.");
-    }
-
     void tableListMatchesMdbTables_data()
     {
         QTest::addColumn<QString>("file");
@@ -143,6 +147,11 @@ private slots:
 
 int runRealFileTests(int argc, char** argv)
 {
+    // Not a QSKIP in initTestCase: that would leave Qt Test skipping every later test class.
+    if (const QString why = realFilesMissing(); !why.isEmpty()) {
+        qWarning("TestJetReal skipped: %s.", qPrintable(why));
+        return 0;
+    }
     TestJetReal t;
     return QTest::qExec(&t, argc, argv);
 }

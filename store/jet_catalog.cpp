@@ -1,0 +1,167 @@
+#include "jet_catalog.h"
+
+#include "jet_rows.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace jet {
+
+namespace {
+
+constexpr quint32 kSystemObjectFlags = 0x80000002;
+constexpr quint32 kCatalogPage = 2;
+constexpr int kObjectTypeTable = 1;
+
+} // namespace
+
+JetFieldType fieldType(int code)
+{
+    switch (code) {
+    case 0x01:
+        return JetFieldType::Boolean;
+    case 0x02:
+        return JetFieldType::Byte;
+    case 0x03:
+        return JetFieldType::Integer;
+    case 0x04:
+        return JetFieldType::LongInteger;
+    case 0x05:
+        return JetFieldType::Currency;
+    case 0x06:
+        return JetFieldType::Single;
+    case 0x07:
+        return JetFieldType::Double;
+    case 0x08:
+        return JetFieldType::DateTime;
+    case 0x09:
+        return JetFieldType::Binary;
+    case 0x0A:
+        return JetFieldType::Text;
+    case 0x0B:
+        return JetFieldType::Ole;
+    case 0x0C:
+        return JetFieldType::Memo;
+    case 0x0F:
+        return JetFieldType::Guid;
+    case 0x10:
+        return JetFieldType::Numeric;
+    default:
+        return JetFieldType::Other;
+    }
+}
+
+TableDef Catalog::definition(quint32 first, const QString& name)
+{
+    const Layout& layout = m_pages.layout();
+    const int ps = layout.pageSize;
+    const uchar* p = m_pages.page(first, Slot::Definition);
+    if (p[0] != kPageTableDef)
+        damaged(QStringLiteral("the definition of table \"%1\" should be on page %2, which "
+                               "holds no table definition")
+                    .arg(name, QString::number(first)));
+    QByteArray buf(reinterpret_cast<const char*>(p), ps);
+    quint32 next = le32(p + 4);
+    QSet<quint32> seen{first};
+    while (next != 0) {
+        if (seen.contains(next))
+            damaged(QStringLiteral("the definition of table \"%1\" loops").arg(name));
+        seen.insert(next);
+        p = m_pages.page(next, Slot::Definition);
+        if (p[0] != kPageTableDef)
+            damaged(QStringLiteral("the definition of table \"%1\" continues on page %2, "
+                                   "which holds no table definition")
+                        .arg(name, QString::number(next)));
+        buf.append(reinterpret_cast<const char*>(p) + 8, ps - 8);
+        next = le32(p + 4);
+    }
+    const auto* b = reinterpret_cast<const uchar*>(buf.constData());
+    const qint64 size = buf.size();
+    const auto cutShort = [&]() {
+        damaged(QStringLiteral("the definition of table \"%1\" is cut short").arg(name));
+    };
+
+    TableDef def;
+    def.page = first;
+    def.name = name;
+    def.numVarCols = le16(b + layout.tdefNumVarCols);
+    const int numCols = le16(b + layout.tdefNumCols);
+    const qint64 realIdx = le32(b + layout.tdefNumRealIdx);
+    def.usedPages = le32(b + layout.tdefUsedPages);
+    qint64 at = layout.tdefColumns + realIdx * layout.realIdxSize;
+    if (realIdx > size || at + qint64(numCols) * layout.colEntrySize > size)
+        cutShort();
+    def.columns.resize(numCols);
+    for (ColumnDef& col : def.columns) {
+        const uchar* e = b + at;
+        col.field.typeCode = e[0];
+        col.field.type = fieldType(e[0]);
+        col.number = le16(e + layout.colNumber);
+        col.varIndex = le16(e + layout.colVarIndex);
+        col.fixed = e[layout.colFlags] & 0x01;
+        col.fixedOffset = le16(e + layout.colFixedOffset);
+        col.field.length = le16(e + layout.colLength);
+        at += layout.colEntrySize;
+    }
+    for (ColumnDef& col : def.columns) {
+        const int lengthSize = layout.jet3 ? 1 : 2;
+        if (at + lengthSize > size)
+            cutShort();
+        const int len = layout.jet3 ? b[at] : le16(b + at);
+        at += lengthSize;
+        if (at + len > size)
+            cutShort();
+        col.field.name = m_values.text(b + at, len);
+        at += len;
+    }
+    std::stable_sort(def.columns.begin(), def.columns.end(),
+                     [](const ColumnDef& x, const ColumnDef& y) { return x.number < y.number; });
+    return def;
+}
+
+std::vector<CatalogEntry> Catalog::tables(Rows& rows)
+{
+    std::vector<CatalogEntry> out;
+    try {
+        const TableDef def = definition(kCatalogPage, QStringLiteral("MSysObjects"));
+        std::vector<bool> wanted(def.columns.size());
+        const auto find = [&](const char* name) {
+            for (std::size_t i = 0; i < def.columns.size(); ++i) {
+                if (def.columns[i].field.name.compare(QLatin1String(name), Qt::CaseInsensitive) ==
+                    0) {
+                    wanted[i] = true;
+                    return i;
+                }
+            }
+            damaged(QStringLiteral("it has no column %1").arg(QLatin1String(name)));
+        };
+        const std::size_t id = find("Id"), name = find("Name"), type = find("Type"),
+                          flags = find("Flags");
+        const auto number = [](const JetValue& v) -> qint64 {
+            const qint64* n = std::get_if<qint64>(&v);
+            return n ? *n : 0;
+        };
+        rows.scan(
+            def,
+            [&](const JetRow& row) {
+                const QString* text = std::get_if<QString>(&row[name]);
+                if (!text || (number(row[type]) & 0x7FFF) != kObjectTypeTable)
+                    return true;
+                CatalogEntry entry;
+                entry.table.name = *text;
+                entry.table.system = (quint32(number(row[flags])) & kSystemObjectFlags) != 0;
+                entry.definitionPage = quint32(number(row[id])) & 0xFFFFFF;
+                out.push_back(entry);
+                return true;
+            },
+            &wanted);
+    } catch (Failure& f) {
+        if (f.kind == Failure::Kind::Damage)
+            f.kind = Failure::Kind::CatalogDamage;
+        throw;
+    }
+    return out;
+}
+
+} // namespace jet

@@ -1,0 +1,245 @@
+#include "jet_pages.h"
+
+#include <cmath>
+
+namespace jet {
+
+namespace {
+
+constexpr int kHeaderMaskStart = 0x18;
+constexpr int kHeaderVersion = 0x14;
+constexpr int kHeaderCodePage = 0x3C;
+constexpr int kHeaderDatabaseKey = 0x3E;
+constexpr int kHeaderPassword = 0x42;
+constexpr int kHeaderCreationDate = 0x72;
+constexpr int kHeaderBytes = kHeaderMaskStart + 128;
+
+// The RC4 keystream of key, XORed over data: the header mask, and the page
+// encryption of Jet 3 and Jet 4.
+void rc4(const uchar* key, int keyLength, uchar* data, int length)
+{
+    std::array<uchar, 256> s;
+    for (int i = 0; i < 256; ++i)
+        s[i] = uchar(i);
+    for (int i = 0, j = 0; i < 256; ++i) {
+        j = (j + s[i] + key[i % keyLength]) & 0xFF;
+        std::swap(s[i], s[j]);
+    }
+    for (int n = 0, i = 0, j = 0; n < length; ++n) {
+        i = (i + 1) & 0xFF;
+        j = (j + s[i]) & 0xFF;
+        std::swap(s[i], s[j]);
+        data[n] ^= s[(s[i] + s[j]) & 0xFF];
+    }
+}
+
+} // namespace
+
+void Pages::openFile(const QString& path)
+{
+    close();
+    m_name = path;
+    m_inMemory = false;
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::ReadOnly))
+        failWith(
+            QStringLiteral("The file \"%1\" cannot be read (%2).").arg(path, m_file.errorString()));
+    readHeader();
+}
+
+void Pages::openData(const QByteArray& bytes, const QString& displayName)
+{
+    close();
+    m_name = displayName;
+    m_inMemory = true;
+    m_data = bytes;
+    readHeader();
+}
+
+void Pages::close()
+{
+    m_data.clear();
+    if (m_file.isOpen())
+        m_file.close();
+    for (Buffer& b : m_buffers)
+        b = Buffer{};
+    m_pageCount = 0;
+    m_codePage = 0;
+}
+
+QString Pages::beyondEnd(qint64 n) const
+{
+    return QStringLiteral("it is cut off: page %1 is beyond its end (its last page is %2)")
+        .arg(QString::number(n), QString::number(qint64(m_pageCount) - 1));
+}
+
+const uchar* Pages::page(quint32 n, Slot slot)
+{
+    if (n >= m_pageCount)
+        throw Failure{Failure::Kind::CutOff, beyondEnd(n)};
+    const qint64 at = qint64(n) * m_layout.pageSize;
+    if (m_inMemory)
+        return reinterpret_cast<const uchar*>(m_data.constData()) + at;
+    Buffer& b = m_buffers[std::size_t(slot)];
+    if (b.page != n) {
+        b.page = 0xFFFFFFFF;
+        b.bytes.resize(m_layout.pageSize);
+        if (!m_file.seek(at) || m_file.read(b.bytes.data(), m_layout.pageSize) != m_layout.pageSize)
+            throw Failure{Failure::Kind::CutOff,
+                          QStringLiteral("page %1 cannot be read").arg(QString::number(n))};
+        b.page = n;
+    }
+    return reinterpret_cast<const uchar*>(b.bytes.constData());
+}
+
+RowBounds Pages::rowBounds(const uchar* p, quint32 n, int row) const
+{
+    const int count = rowCount(p);
+    const int tableEnd = m_layout.dataRowCount + 2 + 2 * count;
+    const auto where = [&] {
+        return QStringLiteral("row %1 of page %2").arg(QString::number(row), QString::number(n));
+    };
+    if (tableEnd > m_layout.pageSize)
+        damaged(QStringLiteral("page %1 claims more rows than fit on it").arg(QString::number(n)));
+    if (row >= count)
+        damaged(QStringLiteral("%1 does not exist").arg(where()));
+    const quint16 raw = le16(p + m_layout.dataRowCount + 2 + 2 * row);
+    RowBounds b;
+    b.flags = raw & kRowFlagMask;
+    b.start = raw & kRowOffsetMask;
+    b.end =
+        row == 0 ? m_layout.pageSize : (le16(p + m_layout.dataRowCount + 2 * row) & kRowOffsetMask);
+    if (b.start < tableEnd || b.end > m_layout.pageSize || b.start > b.end)
+        damaged(QStringLiteral("%1 lies outside its page").arg(where()));
+    return b;
+}
+
+QByteArray Pages::pointedRow(quint32 pointer, Slot slot, bool longValue,
+                             const std::function<QString()>& holder)
+{
+    const quint32 n = pointer >> 8;
+    const uchar* p = page(n, slot);
+    const bool ok = longValue ? isLongValuePage(p) : p[0] == kPageData;
+    if (!ok)
+        damaged(QStringLiteral("%1 points to page %2, which is not a %3 page")
+                    .arg(holder(), QString::number(n),
+                         longValue ? QStringLiteral("long-value") : QStringLiteral("data")));
+    const RowBounds b = rowBounds(p, n, int(pointer & 0xFF));
+    return QByteArray(reinterpret_cast<const char*>(p) + b.start, b.end - b.start);
+}
+
+std::vector<quint32> Pages::usageMap(quint32 mapPointer, const std::function<QString()>& what)
+{
+    const QByteArray map = pointedRow(mapPointer, Slot::Map, false, what);
+    const auto* m = reinterpret_cast<const uchar*>(map.constData());
+    if (map.isEmpty())
+        damaged(QStringLiteral("%1 is empty").arg(what()));
+    std::vector<quint32> pages;
+    const auto addBits = [&](const uchar* bits, qsizetype n, qint64 firstPage) {
+        for (qsizetype i = 0; i < n; ++i) {
+            if (bits[i] == 0)
+                continue;
+            for (int bit = 0; bit < 8; ++bit) {
+                if (!((bits[i] >> bit) & 1))
+                    continue;
+                const qint64 pg = firstPage + i * 8 + bit;
+                if (pg >= m_pageCount)
+                    throw Failure{Failure::Kind::CutOff, beyondEnd(pg)};
+                pages.push_back(quint32(pg));
+            }
+        }
+    };
+    if (m[0] == 0) {
+        if (map.size() < 5)
+            damaged(QStringLiteral("%1 is cut short").arg(what()));
+        addBits(m + 5, map.size() - 5, le32(m + 1));
+    } else if (m[0] == 1) {
+        const qint64 perPage = qint64(m_layout.pageSize - 4) * 8;
+        for (qsizetype i = 0; 1 + 4 * (i + 1) <= map.size(); ++i) {
+            const quint32 mapPage = le32(m + 1 + 4 * i);
+            if (mapPage == 0)
+                continue;
+            const uchar* p = page(mapPage, Slot::Map);
+            if (p[0] != kPageUsageMap)
+                damaged(QStringLiteral("%1 points to page %2, which is not a usage map page")
+                            .arg(what(), QString::number(mapPage)));
+            addBits(p + 4, m_layout.pageSize - 4, i * perPage);
+        }
+    } else {
+        damaged(QStringLiteral("%1 is of an unknown kind").arg(what()));
+    }
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    return pages;
+}
+
+void Pages::readHeader()
+{
+    const QString notAccess =
+        QStringLiteral("The file \"%1\" is not an Access database.").arg(m_name);
+    const qint64 size = m_inMemory ? m_data.size() : m_file.size();
+    if (size == 0)
+        failWith(QStringLiteral("The file \"%1\" is empty, so it is not an Access database.")
+                     .arg(m_name));
+    std::array<uchar, kHeaderBytes> h{};
+    if (size < kHeaderBytes)
+        failWith(notAccess);
+    if (m_inMemory) {
+        std::memcpy(h.data(), m_data.constData(), kHeaderBytes);
+    } else if (m_file.read(reinterpret_cast<char*>(h.data()), kHeaderBytes) != kHeaderBytes) {
+        failWith(QStringLiteral("The file \"%1\" cannot be read (%2).")
+                     .arg(m_name, m_file.errorString()));
+    }
+    static const uchar magic[4] = {0x00, 0x01, 0x00, 0x00};
+    if (std::memcmp(h.data(), magic, 4) != 0 ||
+        (std::memcmp(h.data() + 4, "Standard Jet DB", 16) != 0 &&
+         std::memcmp(h.data() + 4, "Standard ACE DB", 16) != 0))
+        failWith(notAccess);
+    const quint32 version = le32(h.data() + kHeaderVersion);
+    if (version == 0) {
+        m_layout = kJet3;
+        m_format = JetFormat::Jet3;
+    } else if (version == 1) {
+        m_layout = kJet4;
+        m_format = JetFormat::Jet4;
+    } else if (version < 0x100) {
+        m_layout = kJet4;
+        m_format = JetFormat::Ace;
+    } else {
+        failWith(QStringLiteral("The file \"%1\" is an Access database of an unknown version.")
+                     .arg(m_name));
+    }
+    if (size % m_layout.pageSize != 0)
+        damaged(QStringLiteral("it is cut off: its length of %1 bytes is not a whole number "
+                               "of %2-byte pages")
+                    .arg(QString::number(size), QString::number(m_layout.pageSize)));
+    if (size / m_layout.pageSize > 0xFFFFFF)
+        damaged(QStringLiteral("it is larger than an Access database can be"));
+    m_pageCount = quint32(size / m_layout.pageSize);
+
+    static const uchar maskKey[4] = {0xC7, 0xDA, 0x39, 0x6B};
+    rc4(maskKey, 4, h.data() + kHeaderMaskStart, m_layout.maskedLength);
+    m_codePage = le16(h.data() + kHeaderCodePage);
+    if (le32(h.data() + kHeaderDatabaseKey) != 0)
+        failWith(QStringLiteral("The file \"%1\" is encrypted; Velmor reads only unencrypted "
+                                "Access databases.")
+                     .arg(m_name));
+    // Jet 4 masks its password area with the day of the file's creation.
+    std::array<uchar, 4> dayMask{};
+    if (!m_layout.jet3) {
+        const double created = toDouble(h.data() + kHeaderCreationDate);
+        if (std::isfinite(created) && std::abs(created) < 1e9) {
+            const quint32 day = quint32(qint32(std::floor(created)));
+            for (int i = 0; i < 4; ++i)
+                dayMask[i] = uchar(day >> (8 * i));
+        }
+    }
+    for (int i = 0; i < m_layout.passwordLength; ++i) {
+        if ((h[kHeaderPassword + i] ^ dayMask[i % 4]) != 0)
+            failWith(QStringLiteral("The file \"%1\" is protected by a password; Velmor cannot "
+                                    "open it.")
+                         .arg(m_name));
+    }
+}
+
+} // namespace jet

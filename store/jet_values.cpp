@@ -1,0 +1,210 @@
+#include "jet_values.h"
+
+#include <QSet>
+#include <QSysInfo>
+
+#include <algorithm>
+
+namespace jet {
+
+namespace {
+
+constexpr quint32 kMemoInline = 0x80000000;
+constexpr quint32 kMemoSingleRow = 0x40000000;
+constexpr quint32 kMemoLengthMask = 0x3FFFFFFF;
+
+// Windows-1252's characters for 0x80 to 0x9F; the rest of it is Latin-1.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// Appends `units` UTF-16LE code units from s, which need not be aligned.
+void appendUtf16(QString& out, const uchar* s, qsizetype units)
+{
+    const qsizetype at = out.size();
+    out.resize(at + units);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data()) + at;
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        std::memcpy(o, s, std::size_t(units) * 2);
+    } else {
+        for (qsizetype i = 0; i < units; ++i)
+            o[i] = le16(s + 2 * i);
+    }
+}
+
+} // namespace
+
+int fixedSize(JetFieldType type)
+{
+    switch (type) {
+    case JetFieldType::Byte:
+        return 1;
+    case JetFieldType::Integer:
+        return 2;
+    case JetFieldType::LongInteger:
+    case JetFieldType::Single:
+        return 4;
+    case JetFieldType::Currency:
+    case JetFieldType::Double:
+    case JetFieldType::DateTime:
+        return 8;
+    case JetFieldType::Guid:
+        return 16;
+    case JetFieldType::Numeric:
+        return 17;
+    default:
+        return 0;
+    }
+}
+
+void Values::reset()
+{
+    m_decoder.reset();
+    m_textNote.clear();
+}
+
+void Values::start()
+{
+    reset();
+    m_jet3 = m_pages.layout().jet3;
+    const int codePage = m_pages.codePage();
+    // A file that names no code page is read as Western text (Windows-1252).
+    m_cp1252 = codePage == 1252 || codePage == 0;
+    if (!m_jet3 || m_cp1252)
+        return;
+    const QByteArray names[] = {"windows-" + QByteArray::number(codePage),
+                                "cp" + QByteArray::number(codePage)};
+    for (const QByteArray& name : names) {
+        QStringDecoder d(name.constData(), QStringDecoder::Flag::Stateless);
+        if (d.isValid()) {
+            m_decoder.emplace(name.constData(), QStringDecoder::Flag::Stateless);
+            return;
+        }
+    }
+    m_textNote = QStringLiteral("Code page %1 cannot be decoded here; its text is read as "
+                                "Latin-1.")
+                     .arg(codePage);
+}
+
+QString Values::text(const uchar* s, qsizetype n) const
+{
+    if (m_jet3) {
+        if (m_decoder)
+            return (*m_decoder)(QByteArrayView(s, n));
+        QString out = QString::fromLatin1(reinterpret_cast<const char*>(s), n);
+        const auto c1 = [](uchar c) { return c >= 0x80 && c < 0xA0; };
+        if (m_cp1252 && std::any_of(s, s + n, c1)) {
+            char16_t* o = reinterpret_cast<char16_t*>(out.data());
+            for (qsizetype i = 0; i < n; ++i)
+                if (c1(s[i]))
+                    o[i] = kCp1252High[s[i] - 0x80];
+        }
+        return out;
+    }
+    if (n >= 2 && s[0] == 0xFF && s[1] == 0xFE) {
+        // Compressed: one byte a character until a 0x00 switches to UTF-16LE,
+        // whose next unit starting with 0x00 switches back.
+        QString out;
+        out.reserve(n);
+        qsizetype i = 2;
+        bool compressed = true;
+        while (i < n) {
+            if (compressed) {
+                const auto* zero = static_cast<const uchar*>(std::memchr(s + i, 0, n - i));
+                const qsizetype end = zero ? zero - s : n;
+                out.append(QLatin1String(reinterpret_cast<const char*>(s + i), end - i));
+                i = end + 1;
+            } else {
+                qsizetype end = i;
+                while (end + 1 < n && s[end] != 0)
+                    end += 2;
+                appendUtf16(out, s + i, (end - i) / 2);
+                if (end >= n || s[end] != 0)
+                    break;
+                i = end + 1;
+            }
+            compressed = !compressed;
+        }
+        return out;
+    }
+    QString out;
+    appendUtf16(out, s, n / 2);
+    return out;
+}
+
+JetValue Values::decode(JetFieldType type, const uchar* s, qsizetype n) const
+{
+    const int size = fixedSize(type);
+    if (size != 0 && n < size)
+        return QByteArray(reinterpret_cast<const char*>(s), n);
+    switch (type) {
+    case JetFieldType::Byte:
+        return qint64(s[0]);
+    case JetFieldType::Integer:
+        return qint64(qint16(le16(s)));
+    case JetFieldType::LongInteger:
+        return qint64(qint32(le32(s)));
+    case JetFieldType::Currency:
+        return JetCurrency{qint64(le64(s))};
+    case JetFieldType::Single:
+        return toFloat(s);
+    case JetFieldType::Double:
+        return toDouble(s);
+    case JetFieldType::DateTime:
+        return JetDate{toDouble(s)};
+    case JetFieldType::Text:
+    case JetFieldType::Memo:
+        return text(s, n);
+    default:
+        return QByteArray(reinterpret_cast<const char*>(s), n);
+    }
+}
+
+QByteArray Values::longValue(const uchar* ref, qsizetype n, const QString& column)
+{
+    const auto what = [&] { return QStringLiteral("the long value of column \"%1\"").arg(column); };
+    if (n < 12)
+        damaged(QStringLiteral("%1 is too short").arg(what()));
+    const quint32 head = le32(ref);
+    const quint32 pointer = le32(ref + 4);
+    const qint64 length = head & kMemoLengthMask;
+    if (head & kMemoInline) {
+        if (length > n - 12)
+            damaged(QStringLiteral("%1 is longer than its row").arg(what()));
+        return QByteArray(reinterpret_cast<const char*>(ref) + 12, length);
+    }
+    if (length == 0)
+        return QByteArray();
+    if (length > qint64(m_pages.pageCount()) * m_pages.layout().pageSize)
+        damaged(QStringLiteral("%1 is longer than the file").arg(what()));
+    if (head & kMemoSingleRow) {
+        QByteArray row = m_pages.pointedRow(pointer, Slot::LongValue, true, what);
+        if (row.size() < length)
+            damaged(QStringLiteral("%1 is shorter than it claims").arg(what()));
+        row.truncate(length);
+        return row;
+    }
+    // A chain of rows, each starting with a pointer to the next.
+    QByteArray out;
+    out.reserve(length);
+    QSet<quint32> seen;
+    quint32 next = pointer;
+    while (out.size() < length) {
+        if (next == 0)
+            damaged(QStringLiteral("%1 ends before its length").arg(what()));
+        if (seen.contains(next))
+            damaged(QStringLiteral("%1 is a chain that loops").arg(what()));
+        seen.insert(next);
+        const QByteArray row = m_pages.pointedRow(next, Slot::LongValue, true, what);
+        if (row.size() < 4)
+            damaged(QStringLiteral("%1 has a link too short to hold a pointer").arg(what()));
+        next = le32(reinterpret_cast<const uchar*>(row.constData()));
+        out.append(row.constData() + 4, row.size() - 4);
+    }
+    if (out.size() > length)
+        out.truncate(length);
+    return out;
+}
+
+} // namespace jet

@@ -1,0 +1,40 @@
+#pragma once
+// The value layer of the Jet reader: a column's stored bytes as a value. Text in
+// the file's code page (Jet 3) or in UTF-16, plain or compressed (Jet 4), fixed
+// numbers and dates, and memo and OLE values gathered from their long-value rows.
+
+#include "jet_pages.h"
+
+#include <QStringDecoder>
+
+#include <optional>
+
+namespace jet {
+
+class Values
+{
+public:
+    explicit Values(Pages& pages) : m_pages(pages) {}
+
+    // Picks the text decoding for the open file's format and code page.
+    void start();
+    void reset();
+    // Set when Jet 3 text is read as Latin-1 because its code page cannot be decoded.
+    QString textNote() const { return m_textNote; }
+
+    QString text(const uchar* s, qsizetype n) const;
+    // A value of the type from its stored bytes (a memo's bytes once gathered).
+    JetValue decode(JetFieldType type, const uchar* s, qsizetype n) const;
+    // The bytes of a memo or OLE value from its 12-byte reference in a row;
+    // column names it in messages.
+    QByteArray longValue(const uchar* ref, qsizetype n, const QString& column);
+
+private:
+    Pages& m_pages;
+    bool m_jet3 = false;
+    bool m_cp1252 = true;
+    QString m_textNote;
+    mutable std::optional<QStringDecoder> m_decoder; // Jet 3 code pages other than 1252
+};
+
+} // namespace jet
