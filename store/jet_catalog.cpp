@@ -2,6 +2,7 @@
 
 #include "jet_rows.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -13,6 +14,7 @@ namespace {
 constexpr quint32 kSystemObjectFlags = 0x80000002;
 constexpr quint32 kCatalogPage = 2;
 constexpr int kObjectTypeTable = 1;
+constexpr uchar kCalculated = 0xC0; // in a column's extra flags
 
 } // namespace
 
@@ -51,6 +53,43 @@ JetFieldType fieldType(int code)
         return JetFieldType::Other;
     }
 }
+
+namespace {
+
+// Each column's number (its bit in a row's null mask) and, for a variable-length
+// column, its index among the row's variable columns, must lie within the
+// definition's own counts and belong to that column alone.
+void checkColumns(const TableDef& def, int columnNumbers)
+{
+    QHash<int, const ColumnDef*> numbers;
+    QHash<int, const ColumnDef*> varIndexes;
+    const auto fault = [&](const ColumnDef& col, const QString& what) {
+        damaged(QStringLiteral("the definition of table \"%1\" gives column \"%2\" %3")
+                    .arg(def.name, col.field.name, what));
+    };
+    for (const ColumnDef& col : def.columns) {
+        if (col.number >= columnNumbers)
+            fault(col, QStringLiteral("the number %1, but it numbers its columns below %2")
+                           .arg(QString::number(col.number), QString::number(columnNumbers)));
+        if (const ColumnDef* other = numbers.value(col.number))
+            fault(col, QStringLiteral("the number %1, which column \"%2\" has too")
+                           .arg(QString::number(col.number), other->field.name));
+        numbers.insert(col.number, &col);
+        // A truth value lives in the null mask and a fixed column in the fixed area.
+        if (col.fixed || col.field.type == JetFieldType::Boolean)
+            continue;
+        if (col.varIndex >= def.numVarCols)
+            fault(col, QStringLiteral("the variable-column index %1, but it has %2 variable "
+                                      "columns")
+                           .arg(QString::number(col.varIndex), QString::number(def.numVarCols)));
+        if (const ColumnDef* other = varIndexes.value(col.varIndex))
+            fault(col, QStringLiteral("the variable-column index %1, which column \"%2\" has too")
+                           .arg(QString::number(col.varIndex), other->field.name));
+        varIndexes.insert(col.varIndex, &col);
+    }
+}
+
+} // namespace
 
 TableDef Catalog::definition(quint32 first, const QString& name)
 {
@@ -102,6 +141,8 @@ TableDef Catalog::definition(quint32 first, const QString& name)
         col.fixed = e[layout.colFlags] & 0x01;
         col.fixedOffset = le16(e + layout.colFixedOffset);
         col.field.length = le16(e + layout.colLength);
+        col.calculated = m_pages.format() == JetFormat::Ace &&
+                         (e[layout.colExtraFlags] & kCalculated) == kCalculated;
         at += layout.colEntrySize;
     }
     for (ColumnDef& col : def.columns) {
@@ -115,6 +156,7 @@ TableDef Catalog::definition(quint32 first, const QString& name)
         col.field.name = m_values.text(b + at, len);
         at += len;
     }
+    checkColumns(def, le16(b + layout.tdefMaxColumn));
     std::stable_sort(def.columns.begin(), def.columns.end(),
                      [](const ColumnDef& x, const ColumnDef& y) { return x.number < y.number; });
     return def;

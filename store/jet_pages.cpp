@@ -13,6 +13,8 @@ constexpr int kHeaderDatabaseKey = 0x3E;
 constexpr int kHeaderPassword = 0x42;
 constexpr int kHeaderCreationDate = 0x72;
 constexpr int kHeaderBytes = kHeaderMaskStart + 128;
+constexpr int kLastAceVersion = 6; // Access 2019
+constexpr quint32 kCatalogDefinitionPage = 2;
 
 // The RC4 keystream of key, XORed over data: the header mask, and the page
 // encryption of Jet 3 and Jet 4.
@@ -195,35 +197,29 @@ void Pages::readHeader()
         (std::memcmp(h.data() + 4, "Standard Jet DB", 16) != 0 &&
          std::memcmp(h.data() + 4, "Standard ACE DB", 16) != 0))
         failWith(notAccess);
-    const quint32 version = le32(h.data() + kHeaderVersion);
+    // One byte: 0 Jet 3, 1 Jet 4, 2 and up the ACE versions (Access 2010 writes 03 01).
+    const int version = h[kHeaderVersion];
     if (version == 0) {
         m_layout = kJet3;
         m_format = JetFormat::Jet3;
     } else if (version == 1) {
         m_layout = kJet4;
         m_format = JetFormat::Jet4;
-    } else if (version < 0x100) {
+    } else if (version <= kLastAceVersion) {
         m_layout = kJet4;
         m_format = JetFormat::Ace;
     } else {
         failWith(QStringLiteral("The file \"%1\" is an Access database of an unknown version.")
                      .arg(m_name));
     }
-    if (size % m_layout.pageSize != 0)
-        damaged(QStringLiteral("it is cut off: its length of %1 bytes is not a whole number "
-                               "of %2-byte pages")
-                    .arg(QString::number(size), QString::number(m_layout.pageSize)));
-    if (size / m_layout.pageSize > 0xFFFFFF)
-        damaged(QStringLiteral("it is larger than an Access database can be"));
-    m_pageCount = quint32(size / m_layout.pageSize);
 
     static const uchar maskKey[4] = {0xC7, 0xDA, 0x39, 0x6B};
     rc4(maskKey, 4, h.data() + kHeaderMaskStart, m_layout.maskedLength);
     m_codePage = le16(h.data() + kHeaderCodePage);
-    if (le32(h.data() + kHeaderDatabaseKey) != 0)
-        failWith(QStringLiteral("The file \"%1\" is encrypted; Velmor reads only unencrypted "
-                                "Access databases.")
-                     .arg(m_name));
+    const QString password =
+        QStringLiteral("The file \"%1\" is protected by a password; Velmor cannot open it.")
+            .arg(m_name);
+    const quint32 key = le32(h.data() + kHeaderDatabaseKey);
     // Jet 4 masks its password area with the day of the file's creation.
     std::array<uchar, 4> dayMask{};
     if (!m_layout.jet3) {
@@ -234,12 +230,49 @@ void Pages::readHeader()
                 dayMask[i] = uchar(day >> (8 * i));
         }
     }
-    for (int i = 0; i < m_layout.passwordLength; ++i) {
-        if ((h[kHeaderPassword + i] ^ dayMask[i % 4]) != 0)
-            failWith(QStringLiteral("The file \"%1\" is protected by a password; Velmor cannot "
-                                    "open it.")
-                         .arg(m_name));
+    bool hasPassword = false;
+    for (int i = 0; i < m_layout.passwordLength; ++i)
+        hasPassword = hasPassword || (h[kHeaderPassword + i] ^ dayMask[i % 4]) != 0;
+    // ACE files are encrypted only under a password, in a way Jet's page key
+    // does not reveal, and their pages are then no business of this reader's.
+    if (m_format == JetFormat::Ace && (key != 0 || hasPassword))
+        failWith(password);
+
+    if (size % m_layout.pageSize != 0)
+        damaged(QStringLiteral("it is cut off: its length of %1 bytes is not a whole number "
+                               "of %2-byte pages")
+                    .arg(QString::number(size), QString::number(m_layout.pageSize)));
+    if (size / m_layout.pageSize > 0xFFFFFF)
+        damaged(QStringLiteral("it is larger than an Access database can be"));
+    m_pageCount = quint32(size / m_layout.pageSize);
+
+    if (key != 0) {
+        // A header that was never masked (or is damaged) also names a key; only
+        // a catalog that the key decrypts shows the file to be encrypted.
+        if (!encryptedWith(key))
+            damaged(QStringLiteral("its header is damaged (it names an encryption key, but the "
+                                   "file is not encrypted with it)"));
+        failWith(QStringLiteral("The file \"%1\" is encrypted; Velmor reads only unencrypted "
+                                "Access databases.")
+                     .arg(m_name));
     }
+    if (hasPassword)
+        failWith(password);
+}
+
+bool Pages::encryptedWith(quint32 key)
+{
+    if (m_pageCount <= kCatalogDefinitionPage)
+        return false;
+    QByteArray catalog(
+        reinterpret_cast<const char*>(page(kCatalogDefinitionPage, Slot::Definition)),
+        m_layout.pageSize);
+    // Jet encrypts page n with RC4 under the key XOR n.
+    const quint32 pageKey = key ^ kCatalogDefinitionPage;
+    const uchar keyBytes[4] = {uchar(pageKey), uchar(pageKey >> 8), uchar(pageKey >> 16),
+                               uchar(pageKey >> 24)};
+    rc4(keyBytes, 4, reinterpret_cast<uchar*>(catalog.data()), 2);
+    return uchar(catalog[0]) == kPageTableDef && catalog[1] == 0x01;
 }
 
 } // namespace jet

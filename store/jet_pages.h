@@ -64,6 +64,10 @@ public:
     int rowCount(const uchar* p) const { return le16(p + m_layout.dataRowCount); }
     // The table definition page that owns a data page.
     static quint32 owner(const uchar* p) { return le32(p + 4); }
+    static bool isDataPageOf(const uchar* p, quint32 definitionPage)
+    {
+        return p[0] == kPageData && owner(p) == definitionPage;
+    }
     static bool isLongValuePage(const uchar* p)
     {
         return p[0] == kPageData && std::memcmp(p + 4, "LVAL", 4) == 0;
@@ -83,6 +87,7 @@ public:
 
 private:
     void readHeader();
+    bool encryptedWith(quint32 key);
 
     QString m_name;
     Layout m_layout = kJet4;

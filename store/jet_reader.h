@@ -99,7 +99,7 @@ struct JetTableEntry
 struct JetScanCounts
 {
     qint64 plainRows = 0;   // read where they stand
-    qint64 movedRows = 0;   // read at their new place by following a pointer row
+    qint64 movedRows = 0;   // read at the new place a pointer row names
     qint64 deletedRows = 0; // seen and skipped
 };
 

@@ -1,5 +1,8 @@
 #include "jet_rows.h"
 
+#include <QSet>
+
+#include <algorithm>
 #include <array>
 
 namespace jet {
@@ -8,15 +11,22 @@ void Rows::scan(const TableDef& def, const JetDatabase::RowVisitor& visit,
                 const std::vector<bool>* wanted)
 {
     m_counts = {};
-    const std::vector<quint32> pages = m_pages.usageMap(def.usedPages, [&] {
+    const auto mapName = [&] {
         return QStringLiteral("the page usage map of table \"%1\"").arg(def.name);
-    });
+    };
+    const std::vector<quint32> pages = m_pages.usageMap(def.usedPages, mapName);
+    const auto listed = [&](quint32 n) {
+        return std::binary_search(pages.begin(), pages.end(), n);
+    };
+    // A moved row is read where it now stands, as every row is: its pointer row
+    // only has to name it, and only it.
+    QSet<quint32> named;
     JetRow row;
     for (const quint32 n : pages) {
         const uchar* p = m_pages.page(n, Slot::Data);
-        // The map may list pages the table no longer uses; only its data pages hold rows.
-        if (p[0] != kPageData || Pages::owner(p) != def.page)
-            continue;
+        if (!Pages::isDataPageOf(p, def.page))
+            damaged(QStringLiteral("page %1, which %2 lists, is not one of its data pages")
+                        .arg(QString::number(n), mapName()));
         const int rowCount = m_pages.rowCount(p);
         for (int i = 0; i < rowCount; ++i) {
             p = m_pages.page(n, Slot::Data);
@@ -25,8 +35,6 @@ void Rows::scan(const TableDef& def, const JetDatabase::RowVisitor& visit,
                 ++m_counts.deletedRows;
                 continue;
             }
-            if (b.flags == kRowMoved)
-                continue; // read through the pointer row that points here
             if (b.flags == kRowPointer) {
                 const QString from =
                     QStringLiteral("row %1 of page %2").arg(QString::number(i), QString::number(n));
@@ -34,21 +42,21 @@ void Rows::scan(const TableDef& def, const JetDatabase::RowVisitor& visit,
                     damaged(QStringLiteral("%1 is too short to point to its new place").arg(from));
                 const quint32 target = le32(p + b.start);
                 const quint32 tn = target >> 8;
-                const int ti = int(target & 0xFF);
-                const uchar* tp = m_pages.page(tn, Slot::MovedRow);
-                if (tp[0] != kPageData || Pages::owner(tp) != def.page)
+                if (!listed(tn) || !Pages::isDataPageOf(m_pages.page(tn, Slot::MovedRow), def.page))
                     damaged(QStringLiteral("%1 points to page %2, which is not a data page of "
                                            "its table")
                                 .arg(from, QString::number(tn)));
-                const RowBounds tb = m_pages.rowBounds(tp, tn, ti);
-                if (tb.flags != kRowMoved)
+                const uchar* tp = m_pages.page(tn, Slot::MovedRow);
+                if (m_pages.rowBounds(tp, tn, int(target & 0xFF)).flags != kRowMoved)
                     damaged(QStringLiteral("%1 points to a row that is not a moved row").arg(from));
-                crack(def, tp + tb.start, tb.end - tb.start, tn, ti, wanted, row);
-                ++m_counts.movedRows;
-            } else {
-                crack(def, p + b.start, b.end - b.start, n, i, wanted, row);
-                ++m_counts.plainRows;
+                if (named.contains(target))
+                    damaged(QStringLiteral("%1 points to a moved row that another row points to")
+                                .arg(from));
+                named.insert(target);
+                continue;
             }
+            crack(def, p + b.start, b.end - b.start, n, i, wanted, row);
+            ++(b.flags == kRowMoved ? m_counts.movedRows : m_counts.plainRows);
             if (!visit(row))
                 return;
         }
@@ -58,12 +66,17 @@ void Rows::scan(const TableDef& def, const JetDatabase::RowVisitor& visit,
 JetValue Rows::columnValue(const ColumnDef& col, const uchar* s, qsizetype n)
 {
     const JetFieldType type = col.field.type;
-    if (!isLongValue(type))
-        return m_values.decode(type, s, n);
-    const QByteArray bytes = m_values.longValue(s, n, col.field.name);
-    if (type == JetFieldType::Memo)
-        return m_values.text(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size());
-    return bytes;
+    QByteArray gathered;
+    if (isLongValue(type) && !col.fixed) {
+        gathered = m_values.longValue(s, n, col.field.name);
+        s = reinterpret_cast<const uchar*>(gathered.constData());
+        n = gathered.size();
+    }
+    if (col.calculated)
+        m_values.unwrapCalculated(s, n, col.field.name);
+    if (type == JetFieldType::Ole)
+        return QByteArray(reinterpret_cast<const char*>(s), n);
+    return m_values.decode(type, s, n);
 }
 
 void Rows::crack(const TableDef& def, const uchar* r, int rowLen, quint32 n, int rowIndex,
@@ -128,10 +141,8 @@ void Rows::crack(const TableDef& def, const uchar* r, int rowLen, quint32 n, int
         const ColumnDef& col = def.columns[c];
         const JetFieldType type = col.field.type;
         if (type == JetFieldType::Boolean) {
-            if (col.number < numCols)
-                out.emplace_back(present(col.number));
-            else
-                out.emplace_back(std::monostate{});
+            // Never Null: a row stored before the column was added holds No.
+            out.emplace_back(present(col.number));
             continue;
         }
         if ((wanted && !(*wanted)[c]) || !present(col.number)) {
@@ -143,7 +154,7 @@ void Rows::crack(const TableDef& def, const uchar* r, int rowLen, quint32 n, int
             const int at = cc + col.fixedOffset;
             if (size < 0 || at + size > dataEnd)
                 bad("is shorter than its fixed columns");
-            out.push_back(m_values.decode(type, r + at, size));
+            out.push_back(columnValue(col, r + at, size));
             continue;
         }
         if (col.varIndex >= varCount) {

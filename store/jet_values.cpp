@@ -161,6 +161,19 @@ JetValue Values::decode(JetFieldType type, const uchar* s, qsizetype n) const
     }
 }
 
+void Values::unwrapCalculated(const uchar*& s, qsizetype& n, const QString& column) const
+{
+    // 16 bytes the reader does not need, the value's length, then the value.
+    constexpr int kLengthAt = 16;
+    constexpr int kValueAt = 20;
+    if (n == 0)
+        return;
+    if (n < kValueAt || le32(s + kLengthAt) > quint32(n - kValueAt))
+        damaged(QStringLiteral("the calculated value of column \"%1\" is cut short").arg(column));
+    n = qsizetype(le32(s + kLengthAt));
+    s += kValueAt;
+}
+
 QByteArray Values::longValue(const uchar* ref, qsizetype n, const QString& column)
 {
     const auto what = [&] { return QStringLiteral("the long value of column \"%1\"").arg(column); };

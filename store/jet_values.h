@@ -28,6 +28,8 @@ public:
     // The bytes of a memo or OLE value from its 12-byte reference in a row;
     // column names it in messages.
     QByteArray longValue(const uchar* ref, qsizetype n, const QString& column);
+    // Narrows the stored bytes of a calculated column (ACE) to the value they wrap.
+    void unwrapCalculated(const uchar*& s, qsizetype& n, const QString& column) const;
 
 private:
     Pages& m_pages;

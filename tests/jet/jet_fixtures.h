@@ -10,6 +10,8 @@
 
 #include <cstring>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace fixtures {
 
@@ -92,6 +94,70 @@ inline std::optional<quint32> findPage(const QByteArray& file, JetVersion v, uch
 inline std::optional<quint32> userTableDefinition(const QByteArray& file, JetVersion v)
 {
     return findPage(file, v, 0x02, std::nullopt, 2);
+}
+
+// The definition pages of the user tables, in the order the tables were written.
+inline std::vector<quint32> definitionPages(const QByteArray& file, JetVersion v)
+{
+    std::vector<quint32> pages;
+    const int ps = pageSize(v);
+    for (quint32 n = 3; qsizetype(n + 1) * ps <= file.size(); ++n)
+        if (file[qsizetype(n) * ps] == 0x02)
+            pages.push_back(n);
+    return pages;
+}
+
+// Where entry `column` (in the order written) of the definition on page tdef
+// lies; the writer writes no indexes.
+inline qsizetype columnEntry(JetVersion v, quint32 tdef, int column)
+{
+    return qsizetype(tdef) * pageSize(v) +
+           (v == JetVersion::Jet3 ? 43 + 18 * column : 63 + 25 * column);
+}
+inline int columnNumberOffset(JetVersion v)
+{
+    return v == JetVersion::Jet3 ? 1 : 5;
+}
+inline int varIndexOffset(JetVersion v)
+{
+    return v == JetVersion::Jet3 ? 3 : 7;
+}
+
+// Row `row` of page n: where it starts, and where it ends.
+inline std::pair<qsizetype, qsizetype> rowExtent(const QByteArray& file, JetVersion v, quint32 n,
+                                                 int row)
+{
+    const qsizetype at = qsizetype(n) * pageSize(v);
+    const int rco = rowCountOffset(v);
+    const qsizetype start = at + (le16(file, at + rco + 2 + 2 * row) & 0x1FFF);
+    const qsizetype end =
+        row == 0 ? at + pageSize(v) : at + (le16(file, at + rco + 2 * row) & 0x1FFF);
+    return {start, end};
+}
+
+// Jet's page encryption and header mask: the RC4 keystream of key XORed over data.
+inline void rc4(const QByteArray& key, char* data, qsizetype length)
+{
+    uchar s[256];
+    for (int i = 0; i < 256; ++i)
+        s[i] = uchar(i);
+    for (int i = 0, j = 0; i < 256; ++i) {
+        j = (j + s[i] + uchar(key[i % key.size()])) & 0xFF;
+        std::swap(s[i], s[j]);
+    }
+    for (qsizetype n = 0, i = 0, j = 0; n < length; ++n) {
+        i = (i + 1) & 0xFF;
+        j = (j + s[i]) & 0xFF;
+        std::swap(s[i], s[j]);
+        data[n] = char(data[n] ^ s[(s[i] + s[j]) & 0xFF]);
+    }
+}
+
+// The header of a Jet 4 file rewritten as an ACE one of the given version bytes.
+inline void makeAce(QByteArray& file, uchar version, uchar second = 0)
+{
+    file.replace(4, 16, QByteArray("Standard ACE DB\0", 16));
+    put32(file, 0x14, quint32(version) | (quint32(second) << 8));
 }
 
 inline std::optional<quint32> longValuePage(const QByteArray& file, JetVersion v)

@@ -4,4 +4,5 @@
 int runRealFileTests(int argc, char** argv);
 int runWrittenFileTests(int argc, char** argv);
 int runLoadTests(int argc, char** argv);
+int runDamageTests(int argc, char** argv);
 int runDumpCommandTests(int argc, char** argv);

@@ -9,6 +9,7 @@ int main(int argc, char** argv)
     failures += runRealFileTests(argc, argv);
     failures += runWrittenFileTests(argc, argv);
     failures += runLoadTests(argc, argv);
+    failures += runDamageTests(argc, argv);
     failures += runDumpCommandTests(argc, argv);
     return failures == 0 ? 0 : 1;
 }

@@ -134,7 +134,7 @@ private slots:
                                  "long-value chain that points to itself",
                                  "row offset beyond its page",
                                  "definition page of another kind",
-                                 "encrypted",
+                                 "database key set",
                                  "password",
                                  "no tblMain",
                                  "tblMain of three columns"};
@@ -227,11 +227,12 @@ private slots:
                                                         "should be on page %1, which holds no "
                                                         "table definition")
                                              .arg(*tdef));
-        } else if (damage == QLatin1String("encrypted")) {
-            file[0x3E] = char(file[0x3E] ^ 0x01); // the database key, under the header mask
-            expected = QStringLiteral("The file \"%1\" is encrypted; Velmor reads only "
-                                      "unencrypted Access databases.")
-                           .arg(path);
+        } else if (damage == QLatin1String("database key set")) {
+            // The database key, under the header mask; the pages are not encrypted with it.
+            file[0x3E] = char(file[0x3E] ^ 0x01);
+            expected = damagedText(path, QStringLiteral("its header is damaged (it names an "
+                                                        "encryption key, but the file is not "
+                                                        "encrypted with it)"));
         } else if (damage == QLatin1String("password")) {
             file[0x42] = char(file[0x42] ^ 0x01);
             expected = QStringLiteral("The file \"%1\" is protected by a password; Velmor "

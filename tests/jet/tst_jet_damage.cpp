@@ -1,0 +1,361 @@
+// Damage is never read as data: a book of two tables written by the project's
+// writer, broken in one chosen place. The table that owns the place fails with
+// its exact message, the other table reads as before, and the file is left as
+// it was. Then the headers: ACE versions, passwords, encryption, and a header
+// that only looks encrypted.
+
+#include "jet_fixtures.h"
+#include "jet_tests.h"
+
+#include "jet_reader.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+using namespace fixtures;
+
+Q_DECLARE_METATYPE(JetVersion)
+
+namespace {
+
+// The second table's name holds what QString::arg would take for a placeholder.
+const QString kOther = QStringLiteral("Notes %1 %2");
+
+JetTableData otherTable()
+{
+    JetTableData t;
+    t.name = kOther;
+    t.columns = {{QStringLiteral("n"), JetColumnType::LongInteger},
+                 {QStringLiteral("note"), JetColumnType::Text, 40},
+                 {QStringLiteral("done"), JetColumnType::Boolean}};
+    t.rows = {{qint64(1), QStringLiteral("first"), true},
+              {qint64(2), std::monostate{}, false},
+              {qint64(3), QStringLiteral("third"), true}};
+    return t;
+}
+
+// The facts about a written book that a damage needs.
+struct Book
+{
+    JetVersion version;
+    QByteArray file;
+    quint32 mainDefinition = 0;
+    quint32 otherDefinition = 0;
+    quint32 mainData = 0;
+    quint32 otherData = 0;
+    quint32 catalogData = 0;
+    quint32 longValues = 0;
+};
+
+// Breaks book.file; returns what the message says is damaged, or an empty text
+// when the damaged file reads the same rows as the whole one. table is the table
+// that must fail ("" for none, "catalog" when the file must not open).
+using Damage = std::function<QString(Book& book, QString& table)>;
+
+QString rowPointerTarget(const Book& b, quint32 page, int row)
+{
+    const auto [start, end] = rowExtent(b.file, b.version, page, row);
+    return QString::number(le32(b.file, start) >> 8);
+}
+
+void flagRow(Book& b, quint32 page, int row, quint16 flag)
+{
+    const qsizetype at =
+        qsizetype(page) * pageSize(b.version) + rowCountOffset(b.version) + 2 + 2 * row;
+    put16(b.file, at, quint16(le16(b.file, at) | flag));
+}
+
+const QString kNotDataPage =
+    QStringLiteral("page %1, which the page usage map of table \"%2\" lists, is not one of its "
+                   "data pages");
+
+} // namespace
+
+Q_DECLARE_METATYPE(Damage)
+
+class TestJetDamage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void damage_data()
+    {
+        QTest::addColumn<JetVersion>("version");
+        QTest::addColumn<Damage>("damage");
+        const auto page = [](quint32 n, JetVersion v) { return qsizetype(n) * pageSize(v); };
+        const std::vector<std::pair<const char*, Damage>> cases{
+            {"zeroed data page",
+             [=](Book& b, QString& table) {
+                 b.file.replace(page(b.mainData, b.version), pageSize(b.version),
+                                QByteArray(pageSize(b.version), '\0'));
+                 table = QStringLiteral("tblMain");
+                 return kNotDataPage.arg(QString::number(b.mainData), table);
+             }},
+            {"data page of another owner",
+             [=](Book& b, QString& table) {
+                 put32(b.file, page(b.mainData, b.version) + 4, b.otherDefinition);
+                 table = QStringLiteral("tblMain");
+                 return kNotDataPage.arg(QString::number(b.mainData), table);
+             }},
+            {"data page of another type",
+             [=](Book& b, QString& table) {
+                 b.file[page(b.mainData, b.version)] = 0x04;
+                 table = QStringLiteral("tblMain");
+                 return kNotDataPage.arg(QString::number(b.mainData), table);
+             }},
+            {"zeroed data page of a table named with %1",
+             [=](Book& b, QString& table) {
+                 b.file.replace(page(b.otherData, b.version), pageSize(b.version),
+                                QByteArray(pageSize(b.version), '\0'));
+                 table = kOther;
+                 return kNotDataPage.arg(QString::number(b.otherData), table);
+             }},
+            // A row at its new place that no pointer names holds the whole row.
+            {"moved flag on a plain row",
+             [](Book& b, QString& table) {
+                 flagRow(b, b.mainData, 1, 0x8000);
+                 table.clear();
+                 return QString();
+             }},
+            {"pointer flag on a plain row",
+             [](Book& b, QString& table) {
+                 const QString target = rowPointerTarget(b, b.mainData, 2);
+                 flagRow(b, b.mainData, 2, 0x4000);
+                 table = QStringLiteral("tblMain");
+                 return QStringLiteral("row 2 of page %1 points to page %2, which is not a data "
+                                       "page of its table")
+                     .arg(QString::number(b.mainData), target);
+             }},
+            {"two pointers to one moved row",
+             [](Book& b, QString& table) {
+                 // Rows 1 and 2 become pointers to row 3, which becomes a moved row.
+                 const quint32 target = (b.mainData << 8) | 3;
+                 for (int row : {1, 2}) {
+                     put32(b.file, rowExtent(b.file, b.version, b.mainData, row).first, target);
+                     flagRow(b, b.mainData, row, 0x4000);
+                 }
+                 flagRow(b, b.mainData, 3, 0x8000);
+                 table = QStringLiteral("tblMain");
+                 return QStringLiteral("row 2 of page %1 points to a moved row that another row "
+                                       "points to")
+                     .arg(b.mainData);
+             }},
+            {"column number beyond the columns",
+             [](Book& b, QString& table) {
+                 put16(b.file,
+                       columnEntry(b.version, b.mainDefinition, 0) + columnNumberOffset(b.version),
+                       9);
+                 table = QStringLiteral("tblMain");
+                 return QStringLiteral("the definition of table \"tblMain\" gives column "
+                                       "\"mycounter\" the number 9, but it numbers its columns "
+                                       "below 4");
+             }},
+            {"two columns of one number",
+             [](Book& b, QString& table) {
+                 put16(b.file,
+                       columnEntry(b.version, b.otherDefinition, 2) + columnNumberOffset(b.version),
+                       1);
+                 table = kOther;
+                 return QStringLiteral("the definition of table \"%1\" gives column \"done\" the "
+                                       "number 1, which column \"note\" has too")
+                     .arg(kOther);
+             }},
+            {"variable index beyond the variable columns",
+             [](Book& b, QString& table) {
+                 put16(b.file,
+                       columnEntry(b.version, b.mainDefinition, 2) + varIndexOffset(b.version), 7);
+                 table = QStringLiteral("tblMain");
+                 return QStringLiteral("the definition of table \"tblMain\" gives column "
+                                       "\"header\" the variable-column index 7, but it has 2 "
+                                       "variable columns");
+             }},
+            {"two columns of one variable index",
+             [](Book& b, QString& table) {
+                 const qsizetype header =
+                     columnEntry(b.version, b.mainDefinition, 2) + varIndexOffset(b.version);
+                 const qsizetype body =
+                     columnEntry(b.version, b.mainDefinition, 3) + varIndexOffset(b.version);
+                 put16(b.file, body, le16(b.file, header));
+                 table = QStringLiteral("tblMain");
+                 return QStringLiteral("the definition of table \"tblMain\" gives column "
+                                       "\"body\" the variable-column index %1, which column "
+                                       "\"header\" has too")
+                     .arg(le16(b.file, header));
+             }},
+            {"zeroed long-value page",
+             [=](Book& b, QString& table) {
+                 b.file.replace(page(b.longValues, b.version), pageSize(b.version),
+                                QByteArray(pageSize(b.version), '\0'));
+                 table = QStringLiteral("tblMain");
+                 return QStringLiteral("the long value of column \"body\" points to page %1, "
+                                       "which is not a long-value page")
+                     .arg(b.longValues);
+             }},
+            {"zeroed catalog data page",
+             [=](Book& b, QString& table) {
+                 b.file.replace(page(b.catalogData, b.version), pageSize(b.version),
+                                QByteArray(pageSize(b.version), '\0'));
+                 table = QStringLiteral("catalog");
+                 return kNotDataPage.arg(QString::number(b.catalogData),
+                                         QStringLiteral("MSysObjects"));
+             }},
+        };
+        for (JetVersion v : {JetVersion::Jet3, JetVersion::Jet4})
+            for (const auto& [name, damage] : cases)
+                QTest::addRow("%s %s", versionName(v), name) << v << damage;
+    }
+    void damage()
+    {
+        QFETCH(JetVersion, version);
+        QFETCH(Damage, damage);
+        QTemporaryDir dir;
+        // The file's name also holds placeholders.
+        const QString path = dir.filePath(QStringLiteral("VELMOR %1%2.MDB"));
+        QString error;
+        QVERIFY2(writeJetDatabase(path, {bookTable(sampleBook()), otherTable()}, version, &error),
+                 qPrintable(error));
+        Book book{version, readAll(path)};
+        const std::vector<quint32> definitions = definitionPages(book.file, version);
+        QCOMPARE(definitions.size(), std::size_t(2));
+        book.mainDefinition = definitions[0];
+        book.otherDefinition = definitions[1];
+        const auto dataPage = [&](quint32 owner) {
+            const std::optional<quint32> n = findPage(book.file, version, 0x01, owner);
+            return n.value_or(0);
+        };
+        book.mainData = dataPage(book.mainDefinition);
+        book.otherData = dataPage(book.otherDefinition);
+        book.catalogData = dataPage(2);
+        book.longValues = longValuePage(book.file, version).value_or(0);
+        QVERIFY(book.mainData && book.otherData && book.catalogData && book.longValues);
+
+        JetDatabase whole;
+        JetTable mainBefore, otherBefore;
+        QVERIFY2(whole.open(path) && whole.readTable(QStringLiteral("tblMain"), mainBefore) &&
+                     whole.readTable(kOther, otherBefore),
+                 qPrintable(whole.errorString()));
+
+        QString failing;
+        const QString what = damage(book, failing);
+        QVERIFY(writeAll(path, book.file));
+        const QDateTime modified = QFileInfo(path).lastModified();
+        const QString expected =
+            QStringLiteral("%1 \"%2\" is damaged: %3.")
+                .arg(failing == QLatin1String("catalog") ? QStringLiteral("The catalog of the file")
+                                                         : QStringLiteral("The file"),
+                     path, what);
+
+        JetDatabase db;
+        const bool opened = db.open(path);
+        if (failing == QLatin1String("catalog")) {
+            QVERIFY(!opened);
+            QCOMPARE(db.errorString(), expected);
+        } else {
+            QVERIFY2(opened, qPrintable(db.errorString()));
+            QCOMPARE(db.tableNames(), whole.tableNames());
+            for (const JetTable& before : {mainBefore, otherBefore}) {
+                JetTable after;
+                const bool read = db.readTable(before.name, after);
+                if (before.name == failing) {
+                    QVERIFY2(!read, qPrintable(before.name));
+                    QCOMPARE(db.errorString(), expected);
+                } else {
+                    QVERIFY2(read, qPrintable(db.errorString()));
+                    QCOMPARE(after.rows, before.rows);
+                }
+            }
+        }
+        QCOMPARE(readAll(path), book.file);
+        QCOMPARE(QFileInfo(path).lastModified(), modified);
+    }
+
+    void headers_data()
+    {
+        QTest::addColumn<JetVersion>("version");
+        QTest::addColumn<QByteArray>("patch");
+        QTest::addColumn<QString>("message"); // %1 is the file; empty: the book reads
+        const QString password =
+            QStringLiteral("The file \"%1\" is protected by a password; Velmor cannot open it.");
+        const QString encrypted = QStringLiteral(
+            "The file \"%1\" is encrypted; Velmor reads only unencrypted Access databases.");
+        const QString looksEncrypted =
+            QStringLiteral("The file \"%1\" is damaged: its header is damaged (it names an "
+                           "encryption key, but the file is not encrypted with it).");
+        QTest::newRow("ace 2007") << JetVersion::Jet4 << QByteArray("ace 02 00") << QString();
+        QTest::newRow("ace 2010") << JetVersion::Jet4 << QByteArray("ace 03 01") << QString();
+        QTest::newRow("ace 2016") << JetVersion::Jet4 << QByteArray("ace 05 00") << QString();
+        QTest::newRow("ace 2019") << JetVersion::Jet4 << QByteArray("ace 06 00") << QString();
+        QTest::newRow("unknown version")
+            << JetVersion::Jet4 << QByteArray("ace 07 00")
+            << QStringLiteral("The file \"%1\" is an Access database of an unknown version.");
+        QTest::newRow("ace 2010 password")
+            << JetVersion::Jet4 << QByteArray("ace 03 01 password") << password;
+        QTest::newRow("ace 2010 encrypted")
+            << JetVersion::Jet4 << QByteArray("ace 03 01 key") << password;
+        for (JetVersion v : {JetVersion::Jet3, JetVersion::Jet4}) {
+            QTest::addRow("%s encrypted", versionName(v))
+                << v << QByteArray("encrypt") << encrypted;
+            QTest::addRow("%s key but not encrypted", versionName(v))
+                << v << QByteArray("key") << looksEncrypted;
+        }
+    }
+    void headers()
+    {
+        QFETCH(JetVersion, version);
+        QFETCH(QByteArray, patch);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("book.mdb"));
+        QString error;
+        QVERIFY2(writeBookDatabase(path, sampleBook(), version, &error), qPrintable(error));
+        QByteArray file = readAll(path);
+        JetDatabase db;
+        JetTable before;
+        QVERIFY2(db.open(path) && db.readTable(QStringLiteral("tblMain"), before),
+                 qPrintable(db.errorString()));
+
+        const QList<QByteArray> words = patch.split(' ');
+        if (words[0] == "ace")
+            makeAce(file, uchar(words[1].toUInt(nullptr, 16)), uchar(words[2].toUInt(nullptr, 16)));
+        // The database key and password lie under the header mask: a bit flipped
+        // in the file is a bit flipped in the key.
+        const quint32 key = 0x5A3C9617;
+        if (words.contains("key") || words.contains("encrypt"))
+            put32(file, 0x3E, le32(file, 0x3E) ^ key);
+        if (words.contains("password"))
+            file[0x42] = char(file[0x42] ^ 0x01);
+        if (words.contains("encrypt")) {
+            const int ps = pageSize(version);
+            for (quint32 n = 1; qsizetype(n) * ps < file.size(); ++n) {
+                const quint32 pageKey = key ^ n;
+                QByteArray k(4, '\0');
+                put32(k, 0, pageKey);
+                rc4(k, file.data() + qsizetype(n) * ps, ps);
+            }
+        }
+        QVERIFY(writeAll(path, file));
+
+        if (message.isEmpty()) {
+            QVERIFY2(db.open(path), qPrintable(db.errorString()));
+            QCOMPARE(db.format(), JetFormat::Ace);
+            JetTable after;
+            QVERIFY2(db.readTable(QStringLiteral("tblMain"), after), qPrintable(db.errorString()));
+            QCOMPARE(after.rows, before.rows);
+        } else {
+            QVERIFY(!db.open(path));
+            QCOMPARE(db.errorString(), message.arg(path));
+        }
+        QCOMPARE(readAll(path), file);
+    }
+};
+
+int runDamageTests(int argc, char** argv)
+{
+    TestJetDamage t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_jet_damage.moc"
