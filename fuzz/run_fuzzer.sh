@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one libFuzzer target for a set time.
 #   fuzz/run_fuzzer.sh TARGET SECONDS [libFuzzer options...]
-# TARGET is the corpus name (jet for fuzz_jet_reader). The fuzzer is built with
+# TARGET is the corpus name (jet for fuzz_jet_reader, jet-damage for fuzz_jet_damage). The fuzzer is built with
 # clang into $FUZZ_BUILD_DIR (default build-fuzz). It starts from the committed
 # seeds in fuzz/corpus/TARGET plus the seeds fuzz/seed_TARGET.sh makes at run
 # time (and the dictionary fuzz/TARGET.dict when there is one), and keeps what it learns in fuzz/corpus-work/TARGET (not committed).
@@ -19,6 +19,7 @@ shift 2
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 case $name in
   jet) binary=fuzz_jet_reader ;;
+  jet-damage) binary=fuzz_jet_damage ;;
   *) binary=fuzz_$name ;;
 esac
 

@@ -125,6 +125,7 @@ TableDef Catalog::definition(quint32 first, const QString& name)
     def.page = first;
     def.name = name;
     def.numVarCols = le16(b + layout.tdefNumVarCols);
+    def.rowCount = le32(b + layout.tdefRowCount);
     const int numCols = le16(b + layout.tdefNumCols);
     const qint64 realIdx = le32(b + layout.tdefNumRealIdx);
     def.usedPages = le32(b + layout.tdefUsedPages);

@@ -24,6 +24,7 @@ struct TableDef
     QString name;
     std::vector<ColumnDef> columns; // in column-number order
     int numVarCols = 0;
+    qint64 rowCount = 0;   // the live rows the definition counts
     quint32 usedPages = 0; // row pointer of the owned-pages usage map
 };
 

@@ -20,6 +20,7 @@ struct Layout
     int pageSize;
     int colCountSize;   // bytes of a row's column count and of each variable offset: 1 / 2
     int dataRowCount;   // row count on a data page: 8 / 12
+    int tdefRowCount;   // the table's live rows: 12 / 16
     int tdefMaxColumn;  // the highest column number + 1: 21 / 41
     int tdefNumVarCols; // 23 / 43
     int tdefNumCols;    // 25 / 45
@@ -38,9 +39,9 @@ struct Layout
     int passwordLength; // 20 / 40
 };
 
-inline constexpr Layout kJet3{true, 2048, 1, 8, 21, 23, 25, 31, 35,  43,
+inline constexpr Layout kJet3{true, 2048, 1, 8, 12, 21, 23, 25, 31,  35, 43,
                               8,    18,   1, 3, 13, -1, 14, 16, 126, 20};
-inline constexpr Layout kJet4{false, 4096, 2, 12, 41, 43, 45, 51, 55,  63,
+inline constexpr Layout kJet4{false, 4096, 2, 12, 16, 41, 43, 45, 51,  55, 63,
                               12,    25,   5, 7,  15, 16, 21, 23, 128, 40};
 
 inline quint16 le16(const uchar* p)

@@ -61,6 +61,12 @@ void Rows::scan(const TableDef& def, const JetDatabase::RowVisitor& visit,
                 return;
         }
     }
+    // Access keeps the count with every change; rows it counts but no page holds
+    // are lost somewhere the map or a row flag no longer shows.
+    const qint64 read = m_counts.plainRows + m_counts.movedRows;
+    if (read != def.rowCount)
+        damaged(QStringLiteral("table \"%1\" holds %2 rows, but its definition counts %3")
+                    .arg(def.name, QString::number(read), QString::number(def.rowCount)));
 }
 
 JetValue Rows::columnValue(const ColumnDef& col, const uchar* s, qsizetype n)

@@ -1,6 +1,6 @@
-// Feeds every input of the Jet reader's fuzz corpus to the fuzz target's entry
-// function, built with the normal compiler, so each fault the fuzzer once found
-// stays fixed.
+// Feeds every input of a Jet fuzz corpus (VELMOR_FUZZ_CORPUS) to its fuzz
+// target's entry function, built with the normal compiler, so each fault the
+// fuzzer once found stays fixed.
 
 #include <QDir>
 #include <QTest>
@@ -18,10 +18,10 @@ private slots:
     void replay_data()
     {
         QTest::addColumn<QString>("path");
-        const QDir corpus(QStringLiteral(VELMOR_SOURCE_DIR "/fuzz/corpus/jet"));
+        const QDir corpus(QStringLiteral(VELMOR_FUZZ_CORPUS));
         const QStringList files = corpus.entryList(QDir::Files, QDir::Name);
         if (files.isEmpty())
-            QSKIP("The fuzz corpus fuzz/corpus/jet is empty.");
+            QSKIP("The fuzz corpus " VELMOR_FUZZ_CORPUS " is empty.");
         for (const QString& f : files)
             QTest::newRow(qPrintable(f)) << corpus.filePath(f);
     }

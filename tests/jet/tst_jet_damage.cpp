@@ -143,6 +143,24 @@ private slots:
                                        "points to")
                      .arg(b.mainData);
              }},
+            {"deleted flag on a plain row",
+             [](Book& b, QString& table) {
+                 flagRow(b, b.mainData, 1, 0xC000);
+                 table = QStringLiteral("tblMain");
+                 return QStringLiteral("table \"tblMain\" holds 3 rows, but its definition counts "
+                                       "4");
+             }},
+            {"data page missing from the usage map",
+             [=](Book& b, QString& table) {
+                 const quint32 map = le32(b.file, page(b.mainDefinition, b.version) +
+                                                      (b.version == JetVersion::Jet3 ? 35 : 55));
+                 const qsizetype at = rowExtent(b.file, b.version, map >> 8, int(map & 0xFF)).first;
+                 const quint32 bit = b.mainData - le32(b.file, at + 1);
+                 b.file[at + 5 + bit / 8] = char(b.file[at + 5 + bit / 8] & ~(1 << (bit % 8)));
+                 table = QStringLiteral("tblMain");
+                 return QStringLiteral("table \"tblMain\" holds 0 rows, but its definition counts "
+                                       "4");
+             }},
             {"column number beyond the columns",
              [](Book& b, QString& table) {
                  put16(b.file,
