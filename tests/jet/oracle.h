@@ -3,7 +3,11 @@
 
 #include "jet_reader.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <cmath>
@@ -125,6 +129,17 @@ inline QString compareTable(const QString& path, const JetTable& mine)
                    QString(line).replace(QLatin1Char('\x1f'), QLatin1Char('|'));
     }
     return QString();
+}
+
+// npm's mdb-reader (through tests/tools/mdb_read.mjs) on a table: {"columns", "rows"},
+// or an empty object when node or the package is not installed.
+inline QJsonObject mdbReaderTable(const QString& path, const QString& table)
+{
+    const QString script = QStringLiteral(VELMOR_SOURCE_DIR "/tests/tools/mdb_read.mjs");
+    if (QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty() ||
+        !QFile::exists(QStringLiteral(VELMOR_SOURCE_DIR "/tests/node_modules/mdb-reader")))
+        return {};
+    return QJsonDocument::fromJson(runTool(QStringLiteral("node"), {script, path, table})).object();
 }
 
 } // namespace oracle

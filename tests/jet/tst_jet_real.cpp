@@ -113,6 +113,60 @@ private slots:
         QCOMPARE(sum.deletedRows, deleted);
     }
 
+    // Damage to one table's page fails that table alone, with its place named; the
+    // catalog reads only what finds the tables, so its own long values do not matter.
+    void damageFailsOnlyItsTable_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("nwind catalog long value")
+            << "nwind.mdb" << 597 << "MSysObjects"
+            << "the long value of column \"LvExtra\" points to page 597, which is not a "
+               "long-value page";
+        QTest::newRow("nwind Employees photo")
+            << "nwind.mdb" << 96 << "Employees"
+            << "the long value of column \"Photo\" points to page 96, which is not a long-value "
+               "page";
+        QTest::newRow("DateTest data page")
+            << "DateTestDatabase.mdb" << 20 << "DateTest"
+            << "page 20, which the page usage map of table \"DateTest\" lists, is not one of its "
+               "data pages";
+    }
+    void damageFailsOnlyItsTable()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, page);
+        QFETCH(QString, table);
+        QFETCH(QString, what);
+        JetDatabase whole;
+        QVERIFY2(whole.open(testdata(file)), qPrintable(whole.errorString()));
+        QFile f(testdata(file));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        const int pageSize = whole.format() == JetFormat::Jet3 ? 2048 : 4096;
+        bytes.replace(qsizetype(page) * pageSize, pageSize, QByteArray(pageSize, '\0'));
+
+        JetDatabase db;
+        QVERIFY2(db.openData(bytes, file), qPrintable(db.errorString()));
+        QCOMPARE(db.tableNames(true), whole.tableNames(true));
+        for (const QString& t : whole.tableNames(true)) {
+            JetTable after;
+            const bool read = db.readTable(t, after);
+            if (t == table) {
+                QVERIFY(!read);
+                QCOMPARE(db.errorString(),
+                         QStringLiteral("The file \"%1\" is damaged: %2.").arg(file, what));
+                continue;
+            }
+            JetTable before;
+            QVERIFY2(whole.readTable(t, before), qPrintable(whole.errorString()));
+            QVERIFY2(read, qPrintable(db.errorString()));
+            QVERIFY2(after.rows == before.rows, qPrintable(t));
+        }
+    }
+
     // Values mdb-export cannot show: dates it prints wrongly, CR LF kept in a memo,
     // table names with non-ASCII letters, found without regard to case.
     void knownValues()

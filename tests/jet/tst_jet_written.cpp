@@ -6,6 +6,7 @@
 #include "jet_tests.h"
 #include "oracle.h"
 
+#include <QJsonArray>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -216,6 +217,106 @@ private slots:
             QCOMPARE(cyrillic.textNote(), QStringLiteral("Code page 1251 cannot be decoded here; "
                                                          "its text is read as Latin-1."));
             QCOMPARE(t.rows.at(0).at(2), JetValue(QStringLiteral("\u00C0\u00C1")));
+        }
+    }
+
+    // Access 2010's calculated columns keep each value in a wrapper: 16 bytes, the
+    // value's length, then the value in the column's type.
+    void calculatedColumns()
+    {
+        // Ā keeps a text uncompressed, so each of these takes 40 bytes in the row.
+        const QString full = QChar(0x0100) + QString(19, QLatin1Char('x'));
+        const QString half = QChar(0x0100) + QString(19, QLatin1Char('y'));
+        JetTableData table;
+        table.name = QStringLiteral("Calc");
+        table.columns = {{QStringLiteral("n"), JetColumnType::LongInteger},
+                         {QStringLiteral("full"), JetColumnType::Text, 40},
+                         {QStringLiteral("half"), JetColumnType::Text, 40}};
+        table.rows = {{qint64(1), full, half}};
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("calc.accdb"));
+        QString error;
+        QVERIFY2(writeJetDatabase(path, {table}, JetVersion::Jet4, &error), qPrintable(error));
+        QByteArray file = readAll(path);
+        makeAce(file, 3, 1);
+        const quint32 tdef = definitionPages(file, JetVersion::Jet4).at(0);
+        const qsizetype fullEntry = columnEntry(JetVersion::Jet4, tdef, 1);
+        const qsizetype halfEntry = columnEntry(JetVersion::Jet4, tdef, 2);
+        file[fullEntry + 16] = char(0xC0);
+        file[halfEntry] = 0x07; // Double
+        file[halfEntry + 16] = char(0xC0);
+        const auto stored = [](const QString& text) {
+            return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        };
+        const auto wrap = [](const QByteArray& value) {
+            QByteArray w(16, '\0');
+            w.append(4, '\0');
+            put32(w, 16, quint32(value.size()));
+            w.append(value);
+            w.append(40 - w.size(), '\0');
+            return w;
+        };
+        QByteArray twoAndAHalf(8, '\0');
+        const double value = 2.5;
+        std::memcpy(twoAndAHalf.data(), &value, 8);
+        for (const auto& [text, wrapped] :
+             {std::pair{full, wrap(stored(QStringLiteral("Calc")))}, {half, wrap(twoAndAHalf)}}) {
+            const qsizetype at = file.indexOf(stored(text));
+            QVERIFY(at > 0);
+            file.replace(at, 40, wrapped);
+        }
+
+        JetDatabase db;
+        QVERIFY2(db.openData(file), qPrintable(db.errorString()));
+        JetTable t;
+        QVERIFY2(db.readTable(QStringLiteral("Calc"), t), qPrintable(db.errorString()));
+        QCOMPARE(t.fields.at(2).type, JetFieldType::Double);
+        QCOMPARE(t.rows.at(0), (JetRow{qint64(1), QStringLiteral("Calc"), 2.5}));
+    }
+
+    // A Yes/No column added after a row was stored: the row's null mask is shorter
+    // than the column count, and the field is No there, never Null.
+    void yesNoAddedAfterARow_data() { allTypes_data(); }
+    void yesNoAddedAfterARow()
+    {
+        QFETCH(JetVersion, version);
+        JetTableData table;
+        table.name = QStringLiteral("Later");
+        table.columns = {{QStringLiteral("n"), JetColumnType::LongInteger},
+                         {QStringLiteral("note"), JetColumnType::Text, 20},
+                         {QStringLiteral("flag"), JetColumnType::Boolean}};
+        table.rows = {{qint64(1), QStringLiteral("old"), true},
+                      {qint64(2), QStringLiteral("new"), true}};
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("later.mdb"));
+        QString error;
+        QVERIFY2(writeJetDatabase(path, {table}, version, &error), qPrintable(error));
+        QByteArray file = readAll(path);
+        const quint32 tdef = definitionPages(file, version).at(0);
+        const std::optional<quint32> data = findPage(file, version, 0x01, tdef);
+        QVERIFY(data);
+        // The first row as it was stored before "flag": two columns.
+        const qsizetype start = rowExtent(file, version, *data, 0).first;
+        QCOMPARE(int(file[start]), 3);
+        file[start] = 2;
+        QVERIFY(writeAll(path, file));
+
+        JetDatabase db;
+        QVERIFY2(db.open(path), qPrintable(db.errorString()));
+        JetTable t;
+        QVERIFY2(db.readTable(table.name, t), qPrintable(db.errorString()));
+        QCOMPARE(t.rows.at(0), (JetRow{qint64(1), QStringLiteral("old"), false}));
+        QCOMPARE(t.rows.at(1), (JetRow{qint64(2), QStringLiteral("new"), true}));
+        if (!QStandardPaths::findExecutable(QStringLiteral("mdb-export")).isEmpty()) {
+            const QString difference = oracle::compareTable(path, t);
+            QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        }
+        const QJsonObject theirs = oracle::mdbReaderTable(path, table.name);
+        if (!theirs.isEmpty()) {
+            const QJsonArray rows = theirs.value(QStringLiteral("rows")).toArray();
+            QCOMPARE(rows.size(), 2);
+            QCOMPARE(rows[0].toArray().at(2), QJsonValue(false));
+            QCOMPARE(rows[1].toArray().at(2), QJsonValue(true));
         }
     }
 
