@@ -19,6 +19,26 @@ constexpr char16_t kCp1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+// Whether a byte of s lies in 0x80 to 0x9F, where Windows-1252 differs from
+// Latin-1; eight bytes at a time, since most texts have none.
+bool hasC1Byte(const uchar* s, qsizetype n)
+{
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, s + i, 8);
+        // A byte of x is zero where the byte's top three bits are 100.
+        const quint64 x = (w & (0xE0 * ones)) ^ (0x80 * ones);
+        if ((x - ones) & ~x & (0x80 * ones))
+            return true;
+    }
+    for (; i < n; ++i)
+        if (s[i] >= 0x80 && s[i] < 0xA0)
+            return true;
+    return false;
+}
+
 // Appends `units` UTF-16LE code units from s, which need not be aligned.
 void appendUtf16(QString& out, const uchar* s, qsizetype units)
 {
@@ -93,11 +113,10 @@ QString Values::text(const uchar* s, qsizetype n) const
         if (m_decoder)
             return (*m_decoder)(QByteArrayView(s, n));
         QString out = QString::fromLatin1(reinterpret_cast<const char*>(s), n);
-        const auto c1 = [](uchar c) { return c >= 0x80 && c < 0xA0; };
-        if (m_cp1252 && std::any_of(s, s + n, c1)) {
+        if (m_cp1252 && hasC1Byte(s, n)) {
             char16_t* o = reinterpret_cast<char16_t*>(out.data());
             for (qsizetype i = 0; i < n; ++i)
-                if (c1(s[i]))
+                if (s[i] >= 0x80 && s[i] < 0xA0)
                     o[i] = kCp1252High[s[i] - 0x80];
         }
         return out;
