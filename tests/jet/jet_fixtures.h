@@ -2,6 +2,7 @@
 // Small Jet files written by the project's writer, and the few raw-byte facts
 // the damage tests need to break them in a chosen place.
 
+#include "jet_reader.h"
 #include "jet_writer.h"
 
 #include <QFile>
@@ -71,6 +72,26 @@ inline std::vector<BookRow> sampleBook()
         {3, 2, std::nullopt, QStringLiteral("It's the second.")},
         {4, 3, QStringLiteral("3"), std::nullopt},
     };
+}
+
+// The sample book written at path and read back by the reader; error is empty
+// when both went well.
+struct SampleBook
+{
+    QByteArray file;
+    JetTable table;
+    QString error;
+};
+inline SampleBook writeSampleBook(const QString& path, JetVersion v)
+{
+    SampleBook book;
+    if (!writeBookDatabase(path, sampleBook(), v, &book.error))
+        return book;
+    book.file = readAll(path);
+    JetDatabase db;
+    if (!db.openData(book.file) || !db.readTable(QStringLiteral("tblMain"), book.table))
+        book.error = db.errorString();
+    return book;
 }
 
 // The first page whose first byte is `type` and, for data pages, whose owner is `owner`.

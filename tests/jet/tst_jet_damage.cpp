@@ -327,13 +327,11 @@ private slots:
         QFETCH(QString, message);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("book.mdb"));
-        QString error;
-        QVERIFY2(writeBookDatabase(path, sampleBook(), version, &error), qPrintable(error));
-        QByteArray file = readAll(path);
+        const SampleBook written = writeSampleBook(path, version);
+        QVERIFY2(written.error.isEmpty(), qPrintable(written.error));
+        QByteArray file = written.file;
+        const JetTable& before = written.table;
         JetDatabase db;
-        JetTable before;
-        QVERIFY2(db.open(path) && db.readTable(QStringLiteral("tblMain"), before),
-                 qPrintable(db.errorString()));
 
         const QList<QByteArray> words = patch.split(' ');
         if (words[0] == "ace")

@@ -327,14 +327,9 @@ private slots:
     {
         QFETCH(JetVersion, version);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("book.mdb"));
-        QString error;
-        QVERIFY2(writeBookDatabase(path, sampleBook(), version, &error), qPrintable(error));
-        QByteArray file = readAll(path);
-        JetDatabase db;
-        JetTable before;
-        QVERIFY2(db.openData(file) && db.readTable(QStringLiteral("tblMain"), before),
-                 qPrintable(db.errorString()));
+        SampleBook book = writeSampleBook(dir.filePath(QStringLiteral("book.mdb")), version);
+        QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+        QByteArray& file = book.file;
 
         const int ps = pageSize(version);
         const int rco = rowCountOffset(version);
@@ -366,10 +361,11 @@ private slots:
         file[start] = 0x01;
         put32(file, start + 1, newPage);
 
+        JetDatabase db;
         JetTable after;
         QVERIFY2(db.openData(file) && db.readTable(QStringLiteral("tblMain"), after),
                  qPrintable(db.errorString()));
-        QCOMPARE(after.rows, before.rows);
+        QCOMPARE(after.rows, book.table.rows);
     }
 };
 
