@@ -8,8 +8,17 @@
 // time, so it works on read-only files in read-only folders and leaves the
 // file's bytes and modification time alone. Every offset, length and chain it
 // follows is checked against its page and the file; a damaged file is reported
-// as such, never read out of bounds or followed round a loop. An encrypted or
+// as such, never read out of bounds or followed round a loop, and damage is
+// never read as data: a table reads whole, as many rows as its definition
+// counts, or fails saying where it is damaged. Damage fails only what lies on
+// it: opening reads from the catalog just what finds the tables (a failure
+// there names the catalog), and each table is read on its own. An encrypted or
 // password-protected file is reported, not read.
+//
+// The reader is built in layers, each in its own file: jet_pages (the file as
+// pages, the header, row tables and usage maps), jet_catalog (table
+// definitions and the catalog), jet_rows (live and moved rows, a row split into
+// columns) and jet_values (text, numbers, long values).
 //
 // Failures are results that cannot be ignored, with errorString() a complete
 // sentence a reader understands, naming the file.
@@ -99,7 +108,7 @@ struct JetTableEntry
 struct JetScanCounts
 {
     qint64 plainRows = 0;   // read where they stand
-    qint64 movedRows = 0;   // read at the new place a pointer row names
+    qint64 movedRows = 0;   // read at the new place Access moved them to
     qint64 deletedRows = 0; // seen and skipped
 };
 
