@@ -2,6 +2,7 @@
 # into the target itself so that they carry libFuzzer's coverage instrumentation.
 add_executable(fuzz_criteria ${CMAKE_CURRENT_LIST_DIR}/fuzz_criteria.cpp
                              ${PROJECT_SOURCE_DIR}/store/passages.cpp
+                             ${PROJECT_SOURCE_DIR}/store/passage_table.cpp
                              ${PROJECT_SOURCE_DIR}/store/criteria.cpp
                              ${PROJECT_SOURCE_DIR}/store/recordset.cpp)
 target_include_directories(fuzz_criteria PRIVATE ${PROJECT_SOURCE_DIR}/store)
