@@ -6,6 +6,10 @@
 #include <limits>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 template <typename Unit> UnitBuffer<Unit>::UnitBuffer(const UnitBuffer& other)
 {
     append(other.m_data, other.m_size);
@@ -44,8 +48,12 @@ template <typename Unit> UnitBuffer<Unit>::~UnitBuffer()
 
 template <typename Unit> void UnitBuffer<Unit>::append(const Unit* units, std::size_t count)
 {
-    if (count == 0)
-        return;
+    if (count > 0)
+        std::memcpy(extend(count), units, count * sizeof(Unit));
+}
+
+template <typename Unit> Unit* UnitBuffer<Unit>::extend(std::size_t count)
+{
     if (m_capacity - m_size < count) {
         // Large blocks are moved by remapping their pages, not by copying them.
         const std::size_t wanted = std::max(m_size + count, m_capacity + m_capacity / 2 + 4096);
@@ -57,8 +65,9 @@ template <typename Unit> void UnitBuffer<Unit>::append(const Unit* units, std::s
         m_data = grown;
         m_capacity = wanted;
     }
-    std::memcpy(m_data + m_size, units, count * sizeof(Unit));
+    Unit* at = m_data + m_size;
     m_size += count;
+    return at;
 }
 
 template <typename Unit> void UnitBuffer<Unit>::shrinkToFit()
@@ -114,23 +123,47 @@ std::size_t PassageColumn::Run<Unit>::rowAt(std::size_t place, std::size_t from,
 
 namespace {
 
-// The text as Latin-1 bytes into out, when every character fits in one.
-bool narrowsToLatin1(QStringView text, std::string& out)
+// The units as Latin-1 bytes into out, when every one of them fits in one.
+bool narrowToLatin1(const char16_t* units, std::size_t count, char* out)
 {
-    const char16_t* units = text.utf16();
-    const auto n = std::size_t(text.size());
-    char16_t high = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        high |= units[i];
-    if (high >= 0x100)
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    __m128i all = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
+        all = _mm_or_si128(all, _mm_or_si128(a, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
+    }
+    const __m128i high = _mm_and_si128(all, _mm_set1_epi16(short(0xFF00)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(high, _mm_setzero_si128())) != 0xFFFF)
         return false;
-    out.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
+#endif
+    for (; i < count; ++i) {
+        if (units[i] >= 0x100)
+            return false;
         out[i] = char(units[i]);
+    }
     return true;
 }
 
 } // namespace
+
+template <typename Unit>
+bool PassageColumn::Run<Unit>::addNarrowed(std::size_t rowsBefore, QStringView text)
+{
+    const std::size_t size = units.size();
+    const auto count = std::size_t(text.size());
+    char* out = count > 0 ? units.extend(count) : nullptr;
+    if (!narrowToLatin1(reinterpret_cast<const char16_t*>(text.utf16()), count, out)) {
+        units.truncate(size);
+        return false;
+    }
+    if (ends.empty())
+        ends.assign(rowsBefore, 0);
+    ends.push_back(units.size());
+    return true;
+}
 
 void PassageColumn::append(const FieldValue& value)
 {
@@ -145,9 +178,7 @@ void PassageColumn::append(const FieldValue& value)
         m_numbers.push_back(0.0);
     }
     if (const auto* text = std::get_if<QString>(&value)) {
-        thread_local std::string narrow;
-        if (narrowsToLatin1(*text, narrow)) {
-            m_latin1.add(row, narrow.data(), narrow.size());
+        if (m_latin1.addNarrowed(row, *text)) {
             m_utf16.skip();
             kind = Kind::Latin1;
         } else {

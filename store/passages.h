@@ -58,6 +58,10 @@ public:
     ~UnitBuffer();
 
     void append(const Unit* units, std::size_t count);
+    // Room for count more units at the end, to be written there; then either kept
+    // or given back with truncate().
+    Unit* extend(std::size_t count);
+    void truncate(std::size_t size) { m_size = size; }
     void shrinkToFit();
     const Unit* data() const { return m_data; }
     std::size_t size() const { return m_size; }
@@ -112,6 +116,7 @@ private:
         UnitBuffer<Unit> units;
         std::vector<std::size_t> ends; // empty until the run's first text, then one per row
         void add(std::size_t rowsBefore, const Unit* text, std::size_t count);
+        bool addNarrowed(std::size_t rowsBefore, QStringView text);
         void skip();
         std::size_t start(std::size_t row) const;
         std::size_t rowAt(std::size_t place, std::size_t from, std::size_t rows) const;
