@@ -331,11 +331,6 @@ const LikePattern::Needle& LikePattern::requiredNeedle() const
     return s.plainLiteral ? s.literal : s.anchor;
 }
 
-qsizetype LikePattern::requiredTextLength() const
-{
-    return requiredNeedle().text.size();
-}
-
 qsizetype LikePattern::findRequiredText(QStringView texts, qsizetype from) const
 {
     return findLiteral(requiredNeedle(), unitsOf(texts), from);
@@ -952,12 +947,11 @@ std::size_t firstInRun(const PassageColumn& column, const LikePattern& pattern, 
     std::size_t place = start(first);
     if (place == stop)
         return limit;
-    // Only places that start before the end of row end - 1 count.
-    const Run texts = run.first(qsizetype(std::min<std::size_t>(
-        std::size_t(run.size()), stop + std::size_t(pattern.requiredTextLength()) - 1)));
+    // A match in the rows before `end` lies wholly before `stop`.
+    const Run texts = run.first(qsizetype(stop));
     while (place < stop) {
         const qsizetype at = pattern.findRequiredText(texts, qsizetype(place));
-        if (at < 0 || std::size_t(at) >= stop)
+        if (at < 0)
             return limit;
         std::size_t row = 0;
         if constexpr (latin1)

@@ -70,7 +70,6 @@ public:
     // may be many texts one after another), or -1; only with hasRequiredText().
     qsizetype findRequiredText(QStringView texts, qsizetype from) const;
     qsizetype findRequiredText(QLatin1String texts, qsizetype from) const;
-    qsizetype requiredTextLength() const;
 
     // Up to four UTF-16 units; count 0 when there are more (or none).
     struct UnitSet
