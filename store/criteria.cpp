@@ -7,7 +7,6 @@
 #include <type_traits>
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
 #define VELMOR_X86 1
 #endif
 
@@ -343,117 +342,60 @@ qsizetype LikePattern::findRequiredText(QLatin1String texts, qsizetype from) con
 
 namespace {
 
+using Bytes32 = unsigned char __attribute__((vector_size(32)));
+using Shorts32 = unsigned short __attribute__((vector_size(32)));
+
+// Thirty-two bytes of places at a time: each place is tested against the units
+// that fold to the needle's first and last characters, and only where both agree
+// is the rest compared. Written with the compiler's vector types, so one body
+// serves every instruction set it is compiled for; i is left where it stopped.
+template <typename Unit>
+[[gnu::always_inline]] inline qsizetype
+findLiteralInVectors(const Unit* h, qsizetype& i, qsizetype lastStart, const char16_t* literal,
+                     qsizetype k, const LikePattern::UnitSet& firsts,
+                     const LikePattern::UnitSet& lasts, const char16_t* bmpFolds)
+{
+    using Vector = std::conditional_t<sizeof(Unit) == 1, Bytes32, Shorts32>;
+    using Lane = std::conditional_t<sizeof(Unit) == 1, unsigned char, unsigned short>;
+    constexpr qsizetype places = 32 / qsizetype(sizeof(Unit));
+    // A set of fewer than four units is padded with its first, so four compares do.
+    const auto unit = [](const LikePattern::UnitSet& set, int j) {
+        return Lane(set.units[std::size_t(j < set.count ? j : 0)]);
+    };
+    const Vector f0 = Vector{} + unit(firsts, 0), f1 = Vector{} + unit(firsts, 1),
+                 f2 = Vector{} + unit(firsts, 2), f3 = Vector{} + unit(firsts, 3);
+    const Vector l0 = Vector{} + unit(lasts, 0), l1 = Vector{} + unit(lasts, 1),
+                 l2 = Vector{} + unit(lasts, 2), l3 = Vector{} + unit(lasts, 3);
+    for (; i + places - 1 <= lastStart; i += places) {
+        Vector a;
+        Vector b;
+        std::memcpy(&a, h + i, sizeof a);
+        std::memcpy(&b, h + i + k - 1, sizeof b);
+        const auto hits = ((a == f0) | (a == f1) | (a == f2) | (a == f3)) &
+                          ((b == l0) | (b == l1) | (b == l2) | (b == l3));
+        std::uint64_t words[4];
+        std::memcpy(words, &hits, sizeof words);
+        if ((words[0] | words[1] | words[2] | words[3]) == 0)
+            continue;
+        for (qsizetype j = 0; j < places; ++j) {
+            if (hits[j] != 0 && restEqualsFolded(bmpFolds, h + i + j, literal, k))
+                return i + j;
+        }
+    }
+    return -1;
+}
+
 #if VELMOR_X86
-template <typename Unit>
-__attribute__((target("avx2"), always_inline)) inline __m256i splat256(char16_t u)
-{
-    if constexpr (sizeof(Unit) == 1)
-        return _mm256_set1_epi8(char(u));
-    else
-        return _mm256_set1_epi16(short(u));
-}
-
-template <typename Unit>
-__attribute__((target("avx2"), always_inline)) inline __m256i equal256(__m256i a, __m256i b)
-{
-    if constexpr (sizeof(Unit) == 1)
-        return _mm256_cmpeq_epi8(a, b);
-    else
-        return _mm256_cmpeq_epi16(a, b);
-}
-
-// A vector of places at a time (32 bytes), where the processor has AVX2; i is
-// left where the vector part stopped.
 template <typename Unit>
 __attribute__((target("avx2"))) qsizetype
 findLiteralAvx2(const Unit* h, qsizetype& i, qsizetype lastStart, const char16_t* literal,
                 qsizetype k, const LikePattern::UnitSet& firsts, const LikePattern::UnitSet& lasts,
                 const char16_t* bmpFolds)
 {
-    constexpr int places = 32 / int(sizeof(Unit));
-    constexpr unsigned placeBits = (1u << sizeof(Unit)) - 1;
-    // A set of fewer than four units is padded with its first, so four compares do.
-    auto unit = [](const LikePattern::UnitSet& set, int j) {
-        return set.units[std::size_t(j < set.count ? j : 0)];
-    };
-    const __m256i f0 = splat256<Unit>(unit(firsts, 0)), f1 = splat256<Unit>(unit(firsts, 1)),
-                  f2 = splat256<Unit>(unit(firsts, 2)), f3 = splat256<Unit>(unit(firsts, 3));
-    const __m256i l0 = splat256<Unit>(unit(lasts, 0)), l1 = splat256<Unit>(unit(lasts, 1)),
-                  l2 = splat256<Unit>(unit(lasts, 2)), l3 = splat256<Unit>(unit(lasts, 3));
-    for (; i + places - 1 <= lastStart; i += places) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i + k - 1));
-        const __m256i ea =
-            _mm256_or_si256(_mm256_or_si256(equal256<Unit>(a, f0), equal256<Unit>(a, f1)),
-                            _mm256_or_si256(equal256<Unit>(a, f2), equal256<Unit>(a, f3)));
-        const __m256i eb =
-            _mm256_or_si256(_mm256_or_si256(equal256<Unit>(b, l0), equal256<Unit>(b, l1)),
-                            _mm256_or_si256(equal256<Unit>(b, l2), equal256<Unit>(b, l3)));
-        unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(ea, eb)));
-        while (mask != 0) {
-            const int bit = __builtin_ctz(mask);
-            const qsizetype at = i + bit / qsizetype(sizeof(Unit));
-            if (restEqualsFolded(bmpFolds, h + at, literal, k))
-                return at;
-            mask &= ~(placeBits << bit);
-        }
-    }
-    return -1;
+    return findLiteralInVectors(h, i, lastStart, literal, k, firsts, lasts, bmpFolds);
 }
 
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
-#endif
-
-#if defined(__SSE2__)
-template <typename Unit> __m128i splat128(char16_t u)
-{
-    if constexpr (sizeof(Unit) == 1)
-        return _mm_set1_epi8(char(u));
-    else
-        return _mm_set1_epi16(short(u));
-}
-
-template <typename Unit> __m128i equal128(__m128i a, __m128i b)
-{
-    if constexpr (sizeof(Unit) == 1)
-        return _mm_cmpeq_epi8(a, b);
-    else
-        return _mm_cmpeq_epi16(a, b);
-}
-
-// The same with SSE2, 16 bytes at a time.
-template <typename Unit>
-qsizetype findLiteralSse2(const Unit* h, qsizetype& i, qsizetype lastStart, const char16_t* literal,
-                          qsizetype k, const LikePattern::UnitSet& firsts,
-                          const LikePattern::UnitSet& lasts, const char16_t* bmpFolds)
-{
-    constexpr int places = 16 / int(sizeof(Unit));
-    constexpr unsigned placeBits = (1u << sizeof(Unit)) - 1;
-    auto unit = [](const LikePattern::UnitSet& set, int j) {
-        return set.units[std::size_t(j < set.count ? j : 0)];
-    };
-    const __m128i f0 = splat128<Unit>(unit(firsts, 0)), f1 = splat128<Unit>(unit(firsts, 1)),
-                  f2 = splat128<Unit>(unit(firsts, 2)), f3 = splat128<Unit>(unit(firsts, 3));
-    const __m128i l0 = splat128<Unit>(unit(lasts, 0)), l1 = splat128<Unit>(unit(lasts, 1)),
-                  l2 = splat128<Unit>(unit(lasts, 2)), l3 = splat128<Unit>(unit(lasts, 3));
-    for (; i + places - 1 <= lastStart; i += places) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + k - 1));
-        const __m128i ea = _mm_or_si128(_mm_or_si128(equal128<Unit>(a, f0), equal128<Unit>(a, f1)),
-                                        _mm_or_si128(equal128<Unit>(a, f2), equal128<Unit>(a, f3)));
-        const __m128i eb = _mm_or_si128(_mm_or_si128(equal128<Unit>(b, l0), equal128<Unit>(b, l1)),
-                                        _mm_or_si128(equal128<Unit>(b, l2), equal128<Unit>(b, l3)));
-        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(ea, eb)));
-        while (mask != 0) {
-            const int bit = __builtin_ctz(mask);
-            const qsizetype at = i + bit / qsizetype(sizeof(Unit));
-            if (restEqualsFolded(bmpFolds, h + at, literal, k))
-                return at;
-            mask &= ~(placeBits << bit);
-        }
-    }
-    return -1;
-}
 #endif
 
 } // namespace
@@ -478,18 +420,15 @@ qsizetype LikePattern::findLiteral(const Needle& n, TextUnits<Unit> text, qsizet
     qsizetype i = from;
     if (firsts.count > 0 && lasts.count > 0) {
 #if VELMOR_X86
-        if (kHasAvx2) {
-            const qsizetype at =
-                findLiteralAvx2(h, i, lastStart, literal, k, firsts, lasts, bmpFolds);
-            if (at >= 0)
-                return at;
-        }
+        const qsizetype at =
+            kHasAvx2 ? findLiteralAvx2(h, i, lastStart, literal, k, firsts, lasts, bmpFolds)
+                     : findLiteralInVectors(h, i, lastStart, literal, k, firsts, lasts, bmpFolds);
+#else
+        const qsizetype at =
+            findLiteralInVectors(h, i, lastStart, literal, k, firsts, lasts, bmpFolds);
 #endif
-#if defined(__SSE2__)
-        const qsizetype at = findLiteralSse2(h, i, lastStart, literal, k, firsts, lasts, bmpFolds);
         if (at >= 0)
             return at;
-#endif
     }
     for (; i <= lastStart; ++i) {
         if (bmpFolds[h[i]] == literal[0] && restEqualsFolded(bmpFolds, h + i, literal, k))
