@@ -157,6 +157,22 @@ void BM_FindNextLike(benchmark::State& state)
     state.SetComplexityN(n);
 }
 
+// findPrevious from the last row: no row before it matches, so the whole table is
+// scanned backwards.
+void BM_FindPreviousLike(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    Recordset rs(book(n).rows);
+    for (auto _ : state) {
+        rs.setBookmark(Recordset::Bookmark{n - 1});
+        rs.findPrevious(kLikeCriterion);
+        benchmark::DoNotOptimize(rs.noMatch());
+    }
+    if (!rs.noMatch())
+        state.SkipWithError("a row before the last matched");
+    state.SetComplexityN(n);
+}
+
 // The same find as the first one on a new recordset.
 void BM_FindNextLikeFirstTime(benchmark::State& state)
 {
@@ -321,6 +337,7 @@ void tableSizes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_FindNextLike)->Apply(tableSizes);
 BENCHMARK(BM_SqliteLike)->Apply(tableSizes);
+BENCHMARK(BM_FindPreviousLike)->Apply(tableSizes);
 BENCHMARK(BM_FindNextLikeFirstTime)->Apply(tableSizes);
 BENCHMARK(BM_CounterJump)->Apply(tableSizes);
 BENCHMARK(BM_SqliteCounter)->Apply(tableSizes);

@@ -342,22 +342,19 @@ qsizetype LikePattern::findRequiredText(QLatin1String texts, qsizetype from) con
 
 namespace {
 
-using Bytes32 = unsigned char __attribute__((vector_size(32)));
-using Shorts32 = unsigned short __attribute__((vector_size(32)));
-
-// Thirty-two bytes of places at a time: each place is tested against the units
-// that fold to the needle's first and last characters, and only where both agree
-// is the rest compared. Written with the compiler's vector types, so one body
+// Vectors of `bytes` bytes of places at a time: each place is tested against the
+// units that fold to the needle's first and last characters, and only where both
+// agree is the rest compared. Written with the compiler's vector types, so one body
 // serves every instruction set it is compiled for; i is left where it stopped.
-template <typename Unit>
+template <typename Unit, int bytes>
 [[gnu::always_inline]] inline qsizetype
 findLiteralInVectors(const Unit* h, qsizetype& i, qsizetype lastStart, const char16_t* literal,
                      qsizetype k, const LikePattern::UnitSet& firsts,
                      const LikePattern::UnitSet& lasts, const char16_t* bmpFolds)
 {
-    using Vector = std::conditional_t<sizeof(Unit) == 1, Bytes32, Shorts32>;
     using Lane = std::conditional_t<sizeof(Unit) == 1, unsigned char, unsigned short>;
-    constexpr qsizetype places = 32 / qsizetype(sizeof(Unit));
+    typedef Lane Vector __attribute__((vector_size(bytes)));
+    constexpr qsizetype places = bytes / qsizetype(sizeof(Unit));
     // A set of fewer than four units is padded with its first, so four compares do.
     const auto unit = [](const LikePattern::UnitSet& set, int j) {
         return Lane(set.units[std::size_t(j < set.count ? j : 0)]);
@@ -373,9 +370,12 @@ findLiteralInVectors(const Unit* h, qsizetype& i, qsizetype lastStart, const cha
         std::memcpy(&b, h + i + k - 1, sizeof b);
         const auto hits = ((a == f0) | (a == f1) | (a == f2) | (a == f3)) &
                           ((b == l0) | (b == l1) | (b == l2) | (b == l3));
-        std::uint64_t words[4];
+        std::uint64_t words[bytes / 8];
         std::memcpy(words, &hits, sizeof words);
-        if ((words[0] | words[1] | words[2] | words[3]) == 0)
+        std::uint64_t any = 0;
+        for (std::uint64_t word : words)
+            any |= word;
+        if (any == 0)
             continue;
         for (qsizetype j = 0; j < places; ++j) {
             if (hits[j] != 0 && restEqualsFolded(bmpFolds, h + i + j, literal, k))
@@ -392,7 +392,7 @@ findLiteralAvx2(const Unit* h, qsizetype& i, qsizetype lastStart, const char16_t
                 qsizetype k, const LikePattern::UnitSet& firsts, const LikePattern::UnitSet& lasts,
                 const char16_t* bmpFolds)
 {
-    return findLiteralInVectors(h, i, lastStart, literal, k, firsts, lasts, bmpFolds);
+    return findLiteralInVectors<Unit, 32>(h, i, lastStart, literal, k, firsts, lasts, bmpFolds);
 }
 
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
@@ -420,13 +420,18 @@ qsizetype LikePattern::findLiteral(const Needle& n, TextUnits<Unit> text, qsizet
     qsizetype i = from;
     if (firsts.count > 0 && lasts.count > 0) {
 #if VELMOR_X86
-        const qsizetype at =
-            kHasAvx2 ? findLiteralAvx2(h, i, lastStart, literal, k, firsts, lasts, bmpFolds)
-                     : findLiteralInVectors(h, i, lastStart, literal, k, firsts, lasts, bmpFolds);
+        qsizetype at = kHasAvx2
+                           ? findLiteralAvx2(h, i, lastStart, literal, k, firsts, lasts, bmpFolds)
+                           : findLiteralInVectors<Unit, 32>(h, i, lastStart, literal, k, firsts,
+                                                            lasts, bmpFolds);
 #else
-        const qsizetype at =
-            findLiteralInVectors(h, i, lastStart, literal, k, firsts, lasts, bmpFolds);
+        qsizetype at =
+            findLiteralInVectors<Unit, 32>(h, i, lastStart, literal, k, firsts, lasts, bmpFolds);
 #endif
+        // The rest of a text shorter than a vector, a half vector at a time.
+        if (at < 0)
+            at = findLiteralInVectors<Unit, 16>(h, i, lastStart, literal, k, firsts, lasts,
+                                                bmpFolds);
         if (at >= 0)
             return at;
     }
@@ -907,6 +912,39 @@ std::size_t firstInRun(const PassageColumn& column, const LikePattern& pattern, 
     return limit;
 }
 
+// The last row of [first, end) in which the required text stands in one run and
+// which matches, or -1.
+template <typename Run>
+qsizetype lastInRun(const PassageColumn& column, const LikePattern& pattern, std::size_t first,
+                    std::size_t end)
+{
+    qsizetype last = -1;
+    for (std::size_t row = first; row < end;) {
+        row = firstInRun<Run>(column, pattern, row, end, end);
+        if (row < end)
+            last = qsizetype(row++);
+    }
+    return last;
+}
+
+// The last matching row from `from` back, the same way in windows that grow
+// backwards; each window is scanned forwards for its last match.
+qsizetype findBackwardInRuns(const PassageColumn& column, const LikePattern& pattern,
+                             std::size_t from)
+{
+    std::size_t window = 64;
+    for (std::size_t end = from + 1; end > 0;) {
+        const std::size_t first = end > window ? end - window : 0;
+        const qsizetype found = std::max(lastInRun<QLatin1String>(column, pattern, first, end),
+                                         lastInRun<QStringView>(column, pattern, first, end));
+        if (found >= 0)
+            return found;
+        end = first;
+        window = std::min<std::size_t>(window * 2, 1 << 16);
+    }
+    return -1;
+}
+
 // The first matching row from `from` on, by scanning the runs of texts in windows
 // of rows that grow, so a match close by is found without scanning far.
 qsizetype findForwardInRuns(const PassageColumn& column, const LikePattern& pattern,
@@ -943,8 +981,12 @@ qsizetype RecordsetCache::find(const PassageTable& rows, const Criterion& c, qsi
     }
     const LikePattern& pattern = c.pattern();
     const PassageColumn& column = rows.column(c.field());
-    if (step > 0 && pattern.hasRequiredText() && !column.holdsNumbers())
-        return from < 0 ? -1 : findForwardInRuns(column, pattern, std::size_t(from));
+    if (pattern.hasRequiredText() && !column.holdsNumbers()) {
+        if (from < 0 || from >= count)
+            return -1;
+        return step > 0 ? findForwardInRuns(column, pattern, std::size_t(from))
+                        : findBackwardInRuns(column, pattern, std::size_t(from));
+    }
     for (qsizetype r = from; r >= 0 && r < count; r += step) {
         if (rowMatches(column, pattern, std::size_t(r)))
             return r;
