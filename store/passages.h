@@ -95,7 +95,6 @@ public:
     std::size_t size() const { return m_kinds.size(); }
     Kind kind(std::size_t row) const { return m_kinds[row]; }
     bool holdsNumbers() const { return !m_numbers.empty(); }
-    double number(std::size_t row) const { return m_numbers[row]; }
     QLatin1String latin1(std::size_t row) const;
     QStringView utf16(std::size_t row) const;
     FieldValue value(std::size_t row) const;
@@ -116,6 +115,7 @@ private:
         UnitBuffer<Unit> units;
         std::vector<std::size_t> ends; // empty until the run's first text, then one per row
         void add(std::size_t rowsBefore, const Unit* text, std::size_t count);
+        // The Latin-1 run only: adds the text when every character fits in a byte.
         bool addNarrowed(std::size_t rowsBefore, QStringView text);
         void skip();
         std::size_t start(std::size_t row) const;
@@ -128,9 +128,9 @@ private:
     Run<char16_t> m_utf16;
 };
 
-// The rows of tblMain, held field by field in PassageColumns (about the size of
-// the texts themselves in Latin-1 or UTF-16, plus a few bytes a field). A row is
-// read back as a PassageRow, or one field at a time.
+// The rows of tblMain, held field by field in PassageColumns: about the size of
+// the texts themselves in Latin-1 or UTF-16, plus 17 bytes a text field and 9 a
+// number field. A row is read back as a PassageRow, or one field at a time.
 class PassageTable
 {
 public:
@@ -186,11 +186,11 @@ bool isArabicCounter(double counter);
 // Numbered-passage rule: an id below 200 is a numbered passage.
 bool isNumberedPassage(double id);
 
-// Loads tblMain of the Access file at path into memory, sorted stably by the
-// number of mycounter as the finds read it (fieldNumber; rows whose mycounter is
-// Null or NaN last). Rows already in that order are kept as they are. The file is opened read-only
-// and never written. On failure returns nullopt and sets error to a description a reader
-// understands.
+// Loads tblMain of the Access file at path into memory, sorted stably by
+// mycounter: a number as it is, a text read with readNumber as the finds read it,
+// Null and NaN last. Rows already in that order are kept as they are (one pass
+// tells). The file is opened read-only and never written. On failure returns
+// nullopt and sets error to a description a reader understands.
 [[nodiscard]] std::optional<PassageTable> loadPassageTable(const QString& path, QString& error);
 
 class RecordsetCache;
