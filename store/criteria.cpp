@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #define VELMOR_X86 1
 #endif
 
@@ -342,19 +343,19 @@ qsizetype LikePattern::findRequiredText(QLatin1String texts, qsizetype from) con
 
 namespace {
 
-// Vectors of `bytes` bytes of places at a time: each place is tested against the
-// units that fold to the needle's first and last characters, and only where both
-// agree is the rest compared. Written with the compiler's vector types, so one body
-// serves every instruction set it is compiled for; i is left where it stopped.
-template <typename Unit, int bytes>
-[[gnu::always_inline]] inline qsizetype
-findLiteralInVectors(const Unit* h, qsizetype& i, qsizetype lastStart, const char16_t* literal,
-                     qsizetype k, const LikePattern::UnitSet& firsts,
-                     const LikePattern::UnitSet& lasts, const char16_t* bmpFolds)
+// Sixteen bytes of places at a time: each place is tested against the units that
+// fold to the needle's first and last characters, and only where both agree is the
+// rest compared. Written with the compiler's vector types, so it serves every
+// processor; i is left where it stopped.
+template <typename Unit>
+qsizetype findLiteralInVectors(const Unit* h, qsizetype& i, qsizetype lastStart,
+                               const char16_t* literal, qsizetype k,
+                               const LikePattern::UnitSet& firsts,
+                               const LikePattern::UnitSet& lasts, const char16_t* bmpFolds)
 {
     using Lane = std::conditional_t<sizeof(Unit) == 1, unsigned char, unsigned short>;
-    typedef Lane Vector __attribute__((vector_size(bytes)));
-    constexpr qsizetype places = bytes / qsizetype(sizeof(Unit));
+    typedef Lane Vector __attribute__((vector_size(16)));
+    constexpr qsizetype places = 16 / qsizetype(sizeof(Unit));
     // A set of fewer than four units is padded with its first, so four compares do.
     const auto unit = [](const LikePattern::UnitSet& set, int j) {
         return Lane(set.units[std::size_t(j < set.count ? j : 0)]);
@@ -363,36 +364,87 @@ findLiteralInVectors(const Unit* h, qsizetype& i, qsizetype lastStart, const cha
                  f2 = Vector{} + unit(firsts, 2), f3 = Vector{} + unit(firsts, 3);
     const Vector l0 = Vector{} + unit(lasts, 0), l1 = Vector{} + unit(lasts, 1),
                  l2 = Vector{} + unit(lasts, 2), l3 = Vector{} + unit(lasts, 3);
-    for (; i + places - 1 <= lastStart; i += places) {
+    qsizetype at = i;
+    for (; at + places - 1 <= lastStart; at += places) {
         Vector a;
         Vector b;
-        std::memcpy(&a, h + i, sizeof a);
-        std::memcpy(&b, h + i + k - 1, sizeof b);
+        std::memcpy(&a, h + at, sizeof a);
+        std::memcpy(&b, h + at + k - 1, sizeof b);
         const auto hits = ((a == f0) | (a == f1) | (a == f2) | (a == f3)) &
                           ((b == l0) | (b == l1) | (b == l2) | (b == l3));
-        std::uint64_t words[bytes / 8];
+        std::uint64_t words[2];
         std::memcpy(words, &hits, sizeof words);
-        std::uint64_t any = 0;
-        for (std::uint64_t word : words)
-            any |= word;
-        if (any == 0)
+        if ((words[0] | words[1]) == 0)
             continue;
         for (qsizetype j = 0; j < places; ++j) {
-            if (hits[j] != 0 && restEqualsFolded(bmpFolds, h + i + j, literal, k))
-                return i + j;
+            if (hits[j] != 0 && restEqualsFolded(bmpFolds, h + at + j, literal, k)) {
+                i = at;
+                return at + j;
+            }
         }
     }
+    i = at;
     return -1;
 }
 
 #if VELMOR_X86
+template <typename Unit>
+__attribute__((target("avx2"), always_inline)) inline __m256i splat256(char16_t u)
+{
+    if constexpr (sizeof(Unit) == 1)
+        return _mm256_set1_epi8(char(u));
+    else
+        return _mm256_set1_epi16(short(u));
+}
+
+template <typename Unit>
+__attribute__((target("avx2"), always_inline)) inline __m256i equal256(__m256i a, __m256i b)
+{
+    if constexpr (sizeof(Unit) == 1)
+        return _mm256_cmpeq_epi8(a, b);
+    else
+        return _mm256_cmpeq_epi16(a, b);
+}
+
+// The same 32 bytes at a time, where the processor has AVX2.
 template <typename Unit>
 __attribute__((target("avx2"))) qsizetype
 findLiteralAvx2(const Unit* h, qsizetype& i, qsizetype lastStart, const char16_t* literal,
                 qsizetype k, const LikePattern::UnitSet& firsts, const LikePattern::UnitSet& lasts,
                 const char16_t* bmpFolds)
 {
-    return findLiteralInVectors<Unit, 32>(h, i, lastStart, literal, k, firsts, lasts, bmpFolds);
+    constexpr qsizetype places = 32 / qsizetype(sizeof(Unit));
+    constexpr unsigned placeBits = (1u << sizeof(Unit)) - 1;
+    const auto unit = [](const LikePattern::UnitSet& set, int j) {
+        return set.units[std::size_t(j < set.count ? j : 0)];
+    };
+    const __m256i f0 = splat256<Unit>(unit(firsts, 0)), f1 = splat256<Unit>(unit(firsts, 1)),
+                  f2 = splat256<Unit>(unit(firsts, 2)), f3 = splat256<Unit>(unit(firsts, 3));
+    const __m256i l0 = splat256<Unit>(unit(lasts, 0)), l1 = splat256<Unit>(unit(lasts, 1)),
+                  l2 = splat256<Unit>(unit(lasts, 2)), l3 = splat256<Unit>(unit(lasts, 3));
+    qsizetype at = i;
+    for (; at + places - 1 <= lastStart; at += places) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + at));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + at + k - 1));
+        const __m256i ea =
+            _mm256_or_si256(_mm256_or_si256(equal256<Unit>(a, f0), equal256<Unit>(a, f1)),
+                            _mm256_or_si256(equal256<Unit>(a, f2), equal256<Unit>(a, f3)));
+        const __m256i eb =
+            _mm256_or_si256(_mm256_or_si256(equal256<Unit>(b, l0), equal256<Unit>(b, l1)),
+                            _mm256_or_si256(equal256<Unit>(b, l2), equal256<Unit>(b, l3)));
+        unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(ea, eb)));
+        while (mask != 0) {
+            const int bit = __builtin_ctz(mask);
+            const qsizetype place = at + bit / qsizetype(sizeof(Unit));
+            if (restEqualsFolded(bmpFolds, h + place, literal, k)) {
+                i = at;
+                return place;
+            }
+            mask &= ~(placeBits << bit);
+        }
+    }
+    i = at;
+    return -1;
 }
 
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
@@ -419,19 +471,14 @@ qsizetype LikePattern::findLiteral(const Needle& n, TextUnits<Unit> text, qsizet
     const UnitSet& lasts = latin1 ? n.latin1LastUnits : n.lastUnits;
     qsizetype i = from;
     if (firsts.count > 0 && lasts.count > 0) {
+        qsizetype at = -1;
 #if VELMOR_X86
-        qsizetype at = kHasAvx2
-                           ? findLiteralAvx2(h, i, lastStart, literal, k, firsts, lasts, bmpFolds)
-                           : findLiteralInVectors<Unit, 32>(h, i, lastStart, literal, k, firsts,
-                                                            lasts, bmpFolds);
-#else
-        qsizetype at =
-            findLiteralInVectors<Unit, 32>(h, i, lastStart, literal, k, firsts, lasts, bmpFolds);
+        if (kHasAvx2)
+            at = findLiteralAvx2(h, i, lastStart, literal, k, firsts, lasts, bmpFolds);
 #endif
-        // The rest of a text shorter than a vector, a half vector at a time.
+        // Without AVX2 the whole text, with it what is left of its end.
         if (at < 0)
-            at = findLiteralInVectors<Unit, 16>(h, i, lastStart, literal, k, firsts, lasts,
-                                                bmpFolds);
+            at = findLiteralInVectors(h, i, lastStart, literal, k, firsts, lasts, bmpFolds);
         if (at >= 0)
             return at;
     }
