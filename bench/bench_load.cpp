@@ -6,6 +6,7 @@
 #include "passages.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -87,13 +88,17 @@ QString gBook;
 // set, measured before the timed loads.
 double gHeldBytes = 0;
 double gPeakGrowthBytes = 0;
+double gFirstLoadMs = 0; // as at start-up: nothing freed yet for the heap to reuse
 
 void measureFirstLoad()
 {
     const long rssBefore = statusKiB("VmRSS:");
     const std::size_t heapBefore = heapInUse();
     QString error;
+    QElapsedTimer timer;
+    timer.start();
     const std::optional<PassageTable> table = loadPassageTable(gBook, error);
+    gFirstLoadMs = double(timer.nsecsElapsed()) / 1e6;
     if (!table)
         return;
     gHeldBytes = double(heapInUse() - heapBefore);
@@ -121,6 +126,7 @@ void BM_LoadBook(benchmark::State& state)
     }
     const double fileBytes = double(QFileInfo(gBook).size());
     state.counters["rows"] = double(rows);
+    state.counters["first_load_ms"] = gFirstLoadMs;
     state.counters["file_MB"] = fileBytes / 1e6;
     state.counters["held_MB"] = gHeldBytes / 1e6;
     state.counters["held_per_file"] = gHeldBytes / fileBytes;
