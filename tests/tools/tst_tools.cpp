@@ -791,10 +791,10 @@ void TestTools::writerErrors_data()
     for (int i = 0; i < 250; ++i)
         narrow.columns.push_back({QStringLiteral("c%1").arg(i), JetColumnType::Text, 1});
     narrow.rows = {std::vector<JetCell>(250, QStringLiteral("x"))};
-    QTest::newRow("jet3 offsets longer than the data")
+    // Refused before any row is written: the definition would need a second page.
+    QTest::newRow("jet3 definition longer than a page")
         << JetVersion::Jet3 << std::vector<JetTableData>{narrow}
-        << "table tblNarrow, row 1: a Jet 3 row with 250 variable-length columns cannot hold its "
-           "offsets";
+        << "table tblNarrow: its definition does not fit in one page";
     JetTableData many;
     many.name = QStringLiteral("tblMany");
     for (int i = 0; i < 10; ++i)
