@@ -2,15 +2,19 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QSaveFile>
 #include <QSet>
 #include <QTimeZone>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#include <unistd.h>
 
 namespace {
 
@@ -807,6 +811,12 @@ class PageFile
 public:
     PageFile(const QString& path, const Format& fmt) : m_out(path), m_path(path), m_fmt(fmt)
     {
+        // QSaveFile says only "not writable" of an existing file it may not
+        // replace; the system says why (a read-only file system, no permission).
+        const QByteArray name = QFile::encodeName(path);
+        if (::access(name.constData(), F_OK) == 0 && ::access(name.constData(), W_OK) != 0)
+            fail(QStringLiteral("cannot write %1: %2")
+                     .arg(QDir::toNativeSeparators(path), qt_error_string(errno)));
         // Unbuffered, so that a full disk fails the write that meets it, with its reason.
         if (!m_out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             failWrite();

@@ -147,6 +147,8 @@ private slots:
     void buildCommand_data();
     void buildCommand();
     void buildCommandRefusesBrokenUtf8();
+    void buildOntoFailingDisk_data();
+    void buildOntoFailingDisk();
 
 private:
     void versions();
@@ -844,6 +846,64 @@ void TestTools::buildCommandRefusesBrokenUtf8()
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains("the source is not UTF-8"), r.err.constData());
     QVERIFY(!QFile::exists(out));
+}
+
+void TestTools::buildOntoFailingDisk_data()
+{
+    QTest::addColumn<QString>("size"); // of the tmpfs the book is written to
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("olderBook"); // an OUT.MDB is there before
+    QTest::addColumn<QString>("reason");
+    // The sample book takes 48 KiB; an older book of one passage 28 KiB.
+    QTest::newRow("full disk") << "16k" << false << false << "No space left on device";
+    QTest::newRow("full disk with an older book")
+        << "64k" << false << true << "No space left on device";
+    QTest::newRow("read-only file system") << "64k" << true << true << "Read-only file system";
+}
+
+// A build that cannot be written names the reason and leaves what was there:
+// the book goes to a small tmpfs mounted in a private mount namespace.
+void TestTools::buildOntoFailingDisk()
+{
+    QFETCH(QString, size);
+    QFETCH(bool, readOnly);
+    QFETCH(bool, olderBook);
+    QFETCH(QString, reason);
+    if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        QSKIP("unshare (util-linux) is not installed");
+    QTemporaryDir mountPoint;
+    const QString older = olderBook ? writeRows({row(1, 1, "old", "old")}, JetVersion::Jet4) : "";
+    // Everything is checked inside the namespace: the mount ends with it.
+    const QString script =
+        QStringLiteral("mount -t tmpfs -o size=\"$2\" velmor-test \"$1\" || exit 99\n"
+                       "if [ -n \"$4\" ]; then cp \"$4\" \"$1/OUT.MDB\" || exit 99; fi\n"
+                       "if [ \"$3\" = ro ]; then mount -o remount,ro \"$1\" || exit 99; fi\n"
+                       "\"$5\" build \"$6\" \"$1/OUT.MDB\"\n"
+                       "echo \"exit $?\"\n"
+                       "ls -A \"$1\"\n"
+                       "if [ -n \"$4\" ] && cmp -s \"$4\" \"$1/OUT.MDB\"; then echo kept; fi\n");
+    const QStringList args{QStringLiteral("sh"),
+                           QStringLiteral("-c"),
+                           script,
+                           QStringLiteral("sh"),
+                           mountPoint.path(),
+                           size,
+                           readOnly ? QStringLiteral("ro") : QStringLiteral("rw"),
+                           older,
+                           velmorDb(),
+                           kSourceDir + QStringLiteral("/data/sample-book.txt")};
+    ToolRun r = runTool(QStringLiteral("unshare"), QStringList{"-r", "-m"} + args);
+    if (!r.out.startsWith("exit ")) // no user namespaces: as root, a mount namespace alone
+        r = runTool(QStringLiteral("unshare"), QStringList{"-m"} + args);
+    if (!r.out.startsWith("exit "))
+        QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here: %1")
+                             .arg(QString::fromUtf8(r.err).trimmed())));
+    const QString out = mountPoint.filePath(QStringLiteral("OUT.MDB"));
+    QCOMPARE(QString::fromUtf8(r.err), QStringLiteral("velmor-db: cannot write %1: %2\n")
+                                           .arg(QDir::toNativeSeparators(out), reason));
+    const QStringList expected =
+        olderBook ? QStringList{"exit 1", "OUT.MDB", "kept"} : QStringList{"exit 1"};
+    QCOMPARE(QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts), expected);
 }
 
 QTEST_GUILESS_MAIN(TestTools)
