@@ -1280,7 +1280,7 @@ JetDatabaseWriter::~JetDatabaseWriter() = default;
 
 bool JetDatabaseWriter::addRow(size_t table, const std::vector<JetCell>& row)
 {
-    if (!m_builder)
+    if (!usable())
         return false;
     try {
         m_builder->addRow(table, row);
@@ -1294,7 +1294,7 @@ bool JetDatabaseWriter::addRow(size_t table, const std::vector<JetCell>& row)
 
 bool JetDatabaseWriter::finish()
 {
-    if (!m_builder)
+    if (!usable())
         return false;
     try {
         m_builder->finish();
@@ -1304,8 +1304,14 @@ bool JetDatabaseWriter::finish()
         return false;
     }
     m_builder.reset();
-    m_error = QStringLiteral("the database is already written");
     return true;
+}
+
+bool JetDatabaseWriter::usable()
+{
+    if (!m_builder && m_error.isEmpty())
+        m_error = QStringLiteral("the database is already written");
+    return bool(m_builder);
 }
 
 QString JetDatabaseWriter::error() const

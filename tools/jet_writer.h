@@ -92,6 +92,8 @@ public:
     QString error() const;
 
 private:
+    bool usable(); // false after a failure or once finished
+
     std::unique_ptr<JetFileBuilder> m_builder;
     QString m_error;
 };
