@@ -146,6 +146,7 @@ private slots:
     void bookSource();
     void buildCommand_data();
     void buildCommand();
+    void buildCommandRefusesBrokenUtf8_data();
     void buildCommandRefusesBrokenUtf8();
     void buildOntoFailingDisk_data();
     void buildOntoFailingDisk();
@@ -798,6 +799,14 @@ void TestTools::buildCommand_data()
     QTest::newRow("not encodable in jet3")
         << "record 1 200\nheader \"\\u0100\"\nbody \"b\"\n"
         << QStringList{"--jet3"} << 1 << "table tblMain, row 1, column header: the character";
+    // The book is written as it is read; a fault further on still outranks a value.
+    QTest::newRow("not encodable, then misnumbered")
+        << "record 1 200\nheader \"\\u0100\"\nbody \"b\"\nrecord 3 1\nheader null\nbody null\n"
+        << QStringList{"--jet3"} << 1
+        << "mycounter 2 is missing: the records must be numbered 1 to 2";
+    QTest::newRow("misnumbered, then malformed")
+        << "record 2 200\nheader null\nbody null\nrecord 1 1\nheader null\nbody null\nbody x\n"
+        << QStringList() << 1 << "line 7: the record has a second body line";
     QTest::newRow("unknown option") << two << QStringList{"--jet5"} << 2
                                     << "usage: velmor-db build SOURCE OUT.MDB [--jet3|--jet4]";
 }
@@ -832,19 +841,35 @@ void TestTools::buildCommand()
                 readBook({row(1, 200, "Opening", "Text"), row(2, 1, std::nullopt, "One")}));
 }
 
+void TestTools::buildCommandRefusesBrokenUtf8_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("Latin-1 letter") << QByteArray("record 1 200\nheader \"caf\xe9\"\nbody null\n")
+                                    << "line 2: the source is not UTF-8";
+    // Not UTF-8 outranks a malformed record before it: the text is not the book's.
+    QTest::newRow("after a malformed record")
+        << QByteArray("record 1 200\nbody null\nrecord 2 1\nheader null\nbody \"\xff\"\n")
+        << "line 5: the source is not UTF-8";
+}
+
 void TestTools::buildCommandRefusesBrokenUtf8()
 {
+    QFETCH(QByteArray, source);
+    QFETCH(QString, message);
     if (!QFile::exists(velmorDb()))
         QSKIP("velmor-db has not been built");
     QTemporaryDir dir;
     QFile f(dir.filePath(QStringLiteral("book.txt")));
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("record 1 200\nheader \"caf\xe9\"\nbody null\n"); // Latin-1, not UTF-8
+    f.write(source);
     f.close();
     const QString out = dir.filePath(QStringLiteral("OUT.MDB"));
     const ToolRun r = runTool(velmorDb(), {"build", f.fileName(), out});
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.err.contains("the source is not UTF-8"), r.err.constData());
+    QCOMPARE(
+        QString::fromUtf8(r.err),
+        QStringLiteral("velmor-db: %1: %2\n").arg(QDir::toNativeSeparators(f.fileName()), message));
     QVERIFY(!QFile::exists(out));
 }
 
