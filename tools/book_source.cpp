@@ -1,6 +1,7 @@
 #include "book_source.h"
 
 #include <QBuffer>
+#include <QFileDevice>
 #include <QMap>
 #include <QStringList>
 
@@ -9,7 +10,7 @@ namespace {
 struct SourceError
 {
     QString message;
-    bool encoding = false; // the text is not UTF-8
+    bool encoding = false; // the text is not UTF-8, or cannot be read
 };
 
 } // namespace
@@ -58,8 +59,15 @@ std::optional<QString> BookSourceReader::peekLine()
     if (m_peeked)
         return m_peeked;
     QByteArray raw = m_source->readLine();
-    if (raw.isEmpty())
+    if (raw.isEmpty()) {
+        // A read that fails is not the end of the book.
+        const auto* file = qobject_cast<const QFileDevice*>(m_source);
+        if (file ? file->error() != QFileDevice::NoError : !m_source->atEnd())
+            throw SourceError{QStringLiteral("line %1: cannot be read: %2")
+                                  .arg(QString::number(m_line + 1), m_source->errorString()),
+                              true};
         return std::nullopt;
+    }
     if (raw.endsWith('\n'))
         raw.chop(1);
     if (raw.endsWith('\r'))

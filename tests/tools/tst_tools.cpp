@@ -148,6 +148,7 @@ private slots:
     void buildCommand();
     void buildCommandRefusesBrokenUtf8_data();
     void buildCommandRefusesBrokenUtf8();
+    void buildCommandReportsFailedRead();
     void buildOntoFailingDisk_data();
     void buildOntoFailingDisk();
 
@@ -870,6 +871,23 @@ void TestTools::buildCommandRefusesBrokenUtf8()
     QCOMPARE(
         QString::fromUtf8(r.err),
         QStringLiteral("velmor-db: %1: %2\n").arg(QDir::toNativeSeparators(f.fileName()), message));
+    QVERIFY(!QFile::exists(out));
+}
+
+// A source whose reading fails part way is not taken for a shorter book: the
+// start of the process's own memory is unmapped, so reading it fails with EIO.
+void TestTools::buildCommandReportsFailedRead()
+{
+    const QString source = QStringLiteral("/proc/self/mem");
+    if (!QFile::exists(source))
+        QSKIP("no /proc/self/mem here");
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("OUT.MDB"));
+    const ToolRun r = runTool(velmorDb(), {"build", source, out});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(
+        QString::fromUtf8(r.err),
+        QStringLiteral("velmor-db: /proc/self/mem: line 1: cannot be read: Input/output error\n"));
     QVERIFY(!QFile::exists(out));
 }
 
