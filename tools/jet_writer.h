@@ -78,6 +78,8 @@ class JetFileBuilder;
 class JetDatabaseWriter
 {
 public:
+    // Checks the tables' names and columns and creates the temporary file;
+    // error() says whether either failed.
     JetDatabaseWriter(const QString& path, const std::vector<JetTableDefinition>& tables,
                       JetVersion version);
     ~JetDatabaseWriter();
