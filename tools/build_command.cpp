@@ -16,19 +16,37 @@ int usage()
     return 2;
 }
 
-// The source's numbering, read again for the message once it is known to be
-// broken: only each record's mycounter and line are kept.
-QString numberingError(QFile& source)
+// The first record whose mycounter is not its place in the book.
+struct Misplaced
 {
-    source.seek(0);
-    BookSourceReader reader(&source);
-    BookSource numbers;
-    BookRow row;
-    while (reader.next(&row)) {
-        numbers.rows.push_back(BookRow{row.mycounter, std::nullopt, std::nullopt, std::nullopt});
-        numbers.lines.push_back(reader.recordLine());
+    int line = 0;
+    std::optional<qint32> mycounter;
+};
+
+// Why the numbering is broken. A file is read again for the whole story (only
+// each record's mycounter and line are kept); a source that cannot be read
+// twice, such as a pipe, is described by its first misplaced record.
+QString numberingError(QFile& source, const Misplaced& first, qint64 count)
+{
+    if (!source.isSequential() && source.seek(0)) {
+        BookSourceReader reader(&source);
+        BookSource numbers;
+        BookRow row;
+        while (reader.next(&row)) {
+            numbers.rows.push_back(
+                BookRow{row.mycounter, std::nullopt, std::nullopt, std::nullopt});
+            numbers.lines.push_back(reader.recordLine());
+        }
+        const QString why = reader.error().isEmpty() ? bookNumberingError(numbers) : reader.error();
+        if (!why.isEmpty())
+            return why;
     }
-    return reader.error().isEmpty() ? bookNumberingError(numbers) : reader.error();
+    if (!first.mycounter)
+        return QStringLiteral("line %1: the record has no mycounter").arg(first.line);
+    return QStringLiteral("line %1: mycounter %2 is out of place: the records must stand in "
+                          "reading order, numbered 1 to %3")
+        .arg(QString::number(first.line), QString::number(*first.mycounter),
+             QString::number(count));
 }
 
 } // namespace
@@ -64,11 +82,15 @@ int runBuild(const QStringList& args)
     JetDatabaseWriter writer(paths[1], {bookTableDefinition()}, version);
     BookSourceReader reader(&source);
     bool numbered = true; // records 1 to n so far carry mycounter 1 to n
+    Misplaced misplaced;
     qint64 count = 0;
     BookRow row;
     while (reader.next(&row)) {
         ++count;
-        numbered = numbered && row.mycounter && *row.mycounter == count;
+        if (numbered && !(row.mycounter && *row.mycounter == count)) {
+            numbered = false;
+            misplaced = {reader.recordLine(), row.mycounter};
+        }
         if (numbered && writer.error().isEmpty())
             (void)writer.addRow(0, bookCells(row));
     }
@@ -77,7 +99,8 @@ int runBuild(const QStringList& args)
         return 1;
     }
     if (!numbered) {
-        err << "velmor-db: " << sourceName << ": " << numberingError(source) << "\n";
+        err << "velmor-db: " << sourceName << ": " << numberingError(source, misplaced, count)
+            << "\n";
         return 1;
     }
     if (!writer.error().isEmpty() || !writer.finish()) {

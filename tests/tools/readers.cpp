@@ -9,13 +9,14 @@
 const QString kSourceDir = QStringLiteral(VELMOR_SOURCE_DIR);
 const QString kBinaryDir = QStringLiteral(VELMOR_BINARY_DIR);
 
-ToolRun runTool(const QString& program, const QStringList& args)
+ToolRun runTool(const QString& program, const QStringList& args, const QByteArray& input)
 {
     QProcess p;
     p.start(program, args);
     ToolRun r;
     if (!p.waitForStarted(10000))
         return r;
+    p.write(input);
     p.closeWriteChannel();
     if (!p.waitForFinished(120000)) {
         p.kill();

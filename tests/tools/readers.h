@@ -19,7 +19,8 @@ struct ToolRun
     QByteArray err;
 };
 
-ToolRun runTool(const QString& program, const QStringList& args);
+// Runs the program with input on its standard input.
+ToolRun runTool(const QString& program, const QStringList& args, const QByteArray& input = {});
 
 // The velmor-db program of this build.
 QString velmorDb();

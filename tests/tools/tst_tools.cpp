@@ -149,6 +149,8 @@ private slots:
     void buildCommandRefusesBrokenUtf8_data();
     void buildCommandRefusesBrokenUtf8();
     void buildCommandReportsFailedRead();
+    void buildCommandFromPipe_data();
+    void buildCommandFromPipe();
     void buildOntoFailingDisk_data();
     void buildOntoFailingDisk();
 
@@ -889,6 +891,41 @@ void TestTools::buildCommandReportsFailedRead()
         QString::fromUtf8(r.err),
         QStringLiteral("velmor-db: /proc/self/mem: line 1: cannot be read: Input/output error\n"));
     QVERIFY(!QFile::exists(out));
+}
+
+void TestTools::buildCommandFromPipe_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("good") << QByteArray("record 1 200\nheader null\nbody \"One\"\n") << 0 << "";
+    // A pipe cannot be read twice for the whole story of a broken numbering.
+    QTest::newRow("misnumbered")
+        << QByteArray("record 1 1\nheader null\nbody null\nrecord 3 2\nheader null\nbody null\n")
+        << 1
+        << "velmor-db: /dev/stdin: line 4: mycounter 3 is out of place: the records must stand "
+           "in reading order, numbered 1 to 2\n";
+    QTest::newRow("without mycounter")
+        << QByteArray("record null 1\nheader null\nbody null\n") << 1
+        << "velmor-db: /dev/stdin: line 1: the record has no mycounter\n";
+}
+
+// A source read from a pipe, such as a generated book, is read once.
+void TestTools::buildCommandFromPipe()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("OUT.MDB"));
+    const ToolRun r = runTool(velmorDb(), {"build", "/dev/stdin", out}, source);
+    QCOMPARE(r.exitCode, exitCode);
+    QCOMPARE(QString::fromUtf8(r.err), message);
+    QCOMPARE(QFile::exists(out), exitCode == 0);
+    if (exitCode != 0)
+        return;
+    const ToolRun dump = runTool(velmorDb(), {"dump", out, "tblMain"});
+    QCOMPARE(dump.out, QByteArray("mycounter\tid\theader\tbody\n1\t200\t\\N\tOne\n"));
 }
 
 void TestTools::buildOntoFailingDisk_data()
