@@ -289,6 +289,62 @@ QByteArray IniFile::lineEnding(qsizetype lineEnd) const
     return "\n";
 }
 
+qsizetype IniFile::additionPoint(const Section& s) const
+{
+    // After the section's last line that is neither blank nor a comment (a
+    // comment before the next header belongs to that one).
+    qsizetype at = s.bodyBegin;
+    LineReader lines(m_content, s.bodyBegin, s.end);
+    Line line;
+    while (lines.next(line)) {
+        if (!isCommentOrBlank(m_content, line))
+            at = line.lineEnd;
+    }
+    return at;
+}
+
+QByteArray IniFile::linesAddedAt(qsizetype at, const QList<QByteArray>& lines) const
+{
+    const QByteArray eol = lineEnding(at);
+    QByteArray text;
+    for (const QByteArray& l : lines)
+        text += l + eol;
+    // A file whose last line had no line break still has none.
+    const bool endsWithoutBreak = at == m_content.size() && at > m_start &&
+                                  m_content[at - 1] != '\n' && m_content[at - 1] != '\r';
+    if (endsWithoutBreak) {
+        text.chop(eol.size());
+        text.prepend(eol);
+    }
+    return text;
+}
+
+QByteArray IniFile::newSection(QByteArrayView name, const QList<QByteArray>& lines) const
+{
+    const QByteArray eol = lineEnding(m_content.size());
+    QByteArray text;
+    if (m_content.size() > m_start) {
+        const char last = m_content.back();
+        if (last != '\n' && last != '\r')
+            text += eol;
+        // A blank line before the section unless the file ends in one.
+        qsizetype e = m_content.size();
+        if (e > m_start && m_content[e - 1] == '\n')
+            --e;
+        if (e > m_start && m_content[e - 1] == '\r')
+            --e;
+        qsizetype b = e;
+        while (b > m_start && m_content[b - 1] != '\n' && m_content[b - 1] != '\r')
+            --b;
+        if (!text.isEmpty() || !trimmedBlanks(QByteArrayView(m_content).sliced(b, e - b)).isEmpty())
+            text += eol;
+    }
+    text += '[' + name.toByteArray() + ']' + eol;
+    for (const QByteArray& l : lines)
+        text += l + eol;
+    return text;
+}
+
 bool IniFile::setValues(QByteArrayView section,
                         const QList<std::pair<QByteArray, QString>>& entriesToSet)
 {
@@ -324,49 +380,10 @@ bool IniFile::setValues(QByteArrayView section,
                 target = &s;
         }
         if (target) {
-            // After the section's last line that is neither blank nor a
-            // comment (a comment before the next header belongs to that one).
-            qsizetype at = target->bodyBegin;
-            LineReader lines(m_content, target->bodyBegin, target->end);
-            Line line;
-            while (lines.next(line)) {
-                if (!isCommentOrBlank(m_content, line))
-                    at = line.lineEnd;
-            }
-            const QByteArray eol = lineEnding(at);
-            QByteArray text;
-            for (const QByteArray& m : missing)
-                text += m + eol;
-            // The file's last line had no line break, and still has none.
-            const bool endsWithoutBreak = at == m_content.size() && at > m_start &&
-                                          m_content[at - 1] != '\n' && m_content[at - 1] != '\r';
-            if (endsWithoutBreak) {
-                text.chop(eol.size());
-                text.prepend(eol);
-            }
-            edits.append(Edit{at, at, text});
+            const qsizetype at = additionPoint(*target);
+            edits.append(Edit{at, at, linesAddedAt(at, missing)});
         } else {
-            const QByteArray eol = lineEnding(m_content.size());
-            if (m_content.size() > m_start) {
-                const char last = m_content.back();
-                if (last != '\n' && last != '\r')
-                    tail += eol;
-                // A blank line before the new section unless there is one.
-                qsizetype e = m_content.size();
-                if (e > m_start && m_content[e - 1] == '\n')
-                    --e;
-                if (e > m_start && m_content[e - 1] == '\r')
-                    --e;
-                qsizetype b = e;
-                while (b > m_start && m_content[b - 1] != '\n' && m_content[b - 1] != '\r')
-                    --b;
-                if (!trimmedBlanks(QByteArrayView(m_content).sliced(b, e - b)).isEmpty() ||
-                    !tail.isEmpty())
-                    tail += eol;
-            }
-            tail += '[' + section.toByteArray() + ']' + eol;
-            for (const QByteArray& m : missing)
-                tail += m + eol;
+            tail = newSection(section, missing);
         }
     }
 

@@ -79,6 +79,11 @@ private:
     // key null: every entry of the section.
     QList<Entry> entries(QByteArrayView section, QByteArrayView key) const;
     QByteArray lineEnding(qsizetype lineEnd) const;
+    // Where lines added to s go, the text that adds them there, and a new
+    // section of them at the end of the file.
+    qsizetype additionPoint(const Section& s) const;
+    QByteArray linesAddedAt(qsizetype at, const QList<QByteArray>& lines) const;
+    QByteArray newSection(QByteArrayView name, const QList<QByteArray>& lines) const;
 
     QByteArray m_content;
     qsizetype m_start = 0; // after a UTF-8 byte order mark

@@ -359,6 +359,10 @@ private slots:
         QTest::newRow("leading zeros")
             << back << QByteArray("000000000000016711680") << true << 16711680;
         QTest::newRow("fraction exponent") << size << QByteArray("1.25e1") << true << 12;
+        QTest::newRow("ParagraphsPerPage range not checked, zero")
+            << QStringLiteral("ParagraphsPerPage") << QByteArray("0") << true << 0;
+        QTest::newRow("ParagraphsPerPage range not checked, eleven")
+            << QStringLiteral("ParagraphsPerPage") << QByteArray("11") << true << 11;
         QTest::newRow("32-bit top halfway down")
             << back << QByteArray("2147483646.5") << true << 2147483646;
 
@@ -405,23 +409,6 @@ private slots:
         }
         QCOMPARE(fileBytes(settingsFilePath()), before);
         QVERIFY(!QFile::exists(settingsFilePath() + QStringLiteral(".lock")));
-    }
-
-    void paragraphsPerPageRangeIsNotChecked_data()
-    {
-        QTest::addColumn<QByteArray>("value");
-        QTest::addColumn<qint16>("expected");
-        QTest::newRow("zero") << QByteArray("0") << qint16(0);
-        QTest::newRow("eleven") << QByteArray("11") << qint16(11);
-    }
-
-    void paragraphsPerPageRangeIsNotChecked()
-    {
-        QFETCH(QByteArray, value);
-        QFETCH(qint16, expected);
-        writeIni("[Settings]\nParagraphsPerPage=" + value + '\n');
-        LoadSettings();
-        QCOMPARE(gSettings.ParagraphsPerPage, expected);
     }
 
     void namesIgnoreCase_data()
