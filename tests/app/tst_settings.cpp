@@ -636,7 +636,7 @@ private slots:
                               "file, not a folder");
         QTest::newRow("a read-only folder")
             << QStringLiteral("read-only folder")
-            << QStringLiteral("you do not have permission to use it");
+            << QStringLiteral("you do not have permission to create its lock file LOCK");
         QTest::newRow("a failing write")
             << QStringLiteral("file size limit")
             << QStringLiteral("the file would be larger than the system allows");
