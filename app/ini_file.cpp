@@ -201,15 +201,16 @@ bool needsQuotes(const QString& text)
 
 } // namespace
 
-IniFile::IniFile(QByteArray content) : m_content(std::move(content))
-{
-    index();
-}
+IniFile::IniFile(QByteArray content)
+    : m_content(std::move(content)), m_start(m_content.startsWith("\xef\xbb\xbf") ? 3 : 0)
+{}
 
-void IniFile::index()
+const QList<IniFile::Body>& IniFile::bodies(QByteArrayView section) const
 {
-    m_sections.clear();
-    m_start = m_content.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    if (m_haveBodies && sameName(m_bodiesOf, section))
+        return m_bodies;
+    m_bodies.clear();
+    bool inSection = false;
     LineReader lines(m_content, m_start, m_content.size());
     Line line;
     while (lines.next(line)) {
@@ -221,25 +222,24 @@ void IniFile::index()
         if (!close)
             continue;
         const qsizetype closeAt = static_cast<const char*>(close) - m_content.constData();
-        if (!m_sections.isEmpty())
-            m_sections.last().end = line.begin;
-        Section s;
-        s.name =
-            trimmedBlanks(QByteArrayView(m_content).sliced(p + 1, closeAt - p - 1)).toByteArray();
-        s.bodyBegin = line.lineEnd;
-        s.end = m_content.size();
-        m_sections.append(s);
+        if (inSection)
+            m_bodies.last().end = line.begin;
+        inSection = sameName(
+            trimmedBlanks(QByteArrayView(m_content).sliced(p + 1, closeAt - p - 1)), section);
+        if (inSection)
+            m_bodies.append(Body{line.lineEnd, m_content.size()});
     }
+    m_bodiesOf = section.toByteArray();
+    m_haveBodies = true;
+    return m_bodies;
 }
 
 QList<IniFile::Entry> IniFile::entries(QByteArrayView section, QByteArrayView key) const
 {
     QList<Entry> found;
     const QByteArrayView all(m_content);
-    for (const Section& s : m_sections) {
-        if (!sameName(s.name, section))
-            continue;
-        LineReader lines(m_content, s.bodyBegin, s.end);
+    for (const Body& body : bodies(section)) {
+        LineReader lines(m_content, body.begin, body.end);
         Line line;
         while (lines.next(line)) {
             if (isCommentOrBlank(m_content, line))
@@ -289,12 +289,12 @@ QByteArray IniFile::lineEnding(qsizetype lineEnd) const
     return "\n";
 }
 
-qsizetype IniFile::additionPoint(const Section& s) const
+qsizetype IniFile::additionPoint(const Body& body) const
 {
     // After the section's last line that is neither blank nor a comment (a
     // comment before the next header belongs to that one).
-    qsizetype at = s.bodyBegin;
-    LineReader lines(m_content, s.bodyBegin, s.end);
+    qsizetype at = body.begin;
+    LineReader lines(m_content, body.begin, body.end);
     Line line;
     while (lines.next(line)) {
         if (!isCommentOrBlank(m_content, line))
@@ -374,13 +374,9 @@ bool IniFile::setValues(QByteArrayView section,
 
     QByteArray tail; // a new section at the end of the file
     if (!missing.isEmpty()) {
-        const Section* target = nullptr;
-        for (const Section& s : m_sections) {
-            if (sameName(s.name, section))
-                target = &s;
-        }
-        if (target) {
-            const qsizetype at = additionPoint(*target);
+        const QList<Body>& found = bodies(section);
+        if (!found.isEmpty()) {
+            const qsizetype at = additionPoint(found.last());
             edits.append(Edit{at, at, linesAddedAt(at, missing)});
         } else {
             tail = newSection(section, missing);
@@ -405,7 +401,8 @@ bool IniFile::setValues(QByteArrayView section,
     out.append(QByteArrayView(m_content).sliced(copied));
     out.append(tail);
     m_content = std::move(out);
-    index();
+    m_haveBodies = false;
+    m_bodies.clear();
     return true;
 }
 

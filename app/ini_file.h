@@ -26,6 +26,7 @@
 #include <optional>
 #include <utility>
 
+// Not for use from several threads at once (const lookups share a cache).
 class IniFile
 {
 public:
@@ -57,11 +58,11 @@ public:
     static QByteArray encodeValue(const QString& text);
 
 private:
-    struct Section
+    // The lines after one header of a section, up to the next header.
+    struct Body
     {
-        QByteArray name;
-        qsizetype bodyBegin = 0; // just after the header line
-        qsizetype end = 0;       // the next header line, or the end of the file
+        qsizetype begin = 0;
+        qsizetype end = 0;
     };
 
     // One entry line of a section: [begin, end) holds the line without its
@@ -75,17 +76,22 @@ private:
         QByteArrayView rawValue;
     };
 
-    void index();
+    // The bodies of every header of section, found in one pass and kept for
+    // the last section asked for (only headers of that name are kept, so a
+    // file of many sections costs no memory).
+    const QList<Body>& bodies(QByteArrayView section) const;
     // key null: every entry of the section.
     QList<Entry> entries(QByteArrayView section, QByteArrayView key) const;
     QByteArray lineEnding(qsizetype lineEnd) const;
     // Where lines added to s go, the text that adds them there, and a new
     // section of them at the end of the file.
-    qsizetype additionPoint(const Section& s) const;
+    qsizetype additionPoint(const Body& body) const;
     QByteArray linesAddedAt(qsizetype at, const QList<QByteArray>& lines) const;
     QByteArray newSection(QByteArrayView name, const QList<QByteArray>& lines) const;
 
     QByteArray m_content;
     qsizetype m_start = 0; // after a UTF-8 byte order mark
-    QList<Section> m_sections;
+    mutable bool m_haveBodies = false;
+    mutable QByteArray m_bodiesOf;
+    mutable QList<Body> m_bodies;
 };
