@@ -1,5 +1,7 @@
 #include "ini_file.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <cstring>
 
@@ -106,6 +108,14 @@ bool isCommentOrBlank(const QByteArray& content, const Line& line)
     return p == line.end || content[p] == ';' || content[p] == '#';
 }
 
+// UTF-8 to text; a byte order mark at the start is a character of the value
+// (QString::fromUtf8 would drop it).
+QString fromUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
 int hexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -123,7 +133,7 @@ QString unescaped(QByteArrayView v)
     QString out;
     qsizetype run = 0; // start of the bytes not yet copied
     qsizetype i = 0;
-    auto flush = [&](qsizetype upTo) { out += QString::fromUtf8(v.sliced(run, upTo - run)); };
+    auto flush = [&](qsizetype upTo) { out += fromUtf8(v.sliced(run, upTo - run)); };
     while (i < v.size()) {
         if (v[i] != '\\' || i + 1 == v.size()) {
             ++i;
@@ -411,7 +421,7 @@ QString IniFile::decodeValue(QByteArrayView raw)
     const QByteArrayView v = trimmedBlanks(raw);
     if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
         return unescaped(v.sliced(1, v.size() - 2));
-    return QString::fromUtf8(v);
+    return fromUtf8(v);
 }
 
 QByteArray IniFile::encodeValue(const QString& text)

@@ -39,7 +39,7 @@ public:
     // spelling once.
     QList<QByteArray> keys(QByteArrayView section) const;
 
-    // Sets every key of entries, in one pass over the file. For each key the
+    // Sets every key of entries and builds the new file in one pass. For each key the
     // line value() reads is rewritten as "key=value" (kept byte for byte when
     // it is spelt as key and already holds value; an unchanged value keeps its
     // bytes under a new spelling too), the key's other lines in the section
@@ -83,7 +83,7 @@ private:
     // key null: every entry of the section.
     QList<Entry> entries(QByteArrayView section, QByteArrayView key) const;
     QByteArray lineEnding(qsizetype lineEnd) const;
-    // Where lines added to s go, the text that adds them there, and a new
+    // Where lines added to body go, the text that adds them there, and a new
     // section of them at the end of the file.
     qsizetype additionPoint(const Body& body) const;
     QByteArray linesAddedAt(qsizetype at, const QList<QByteArray>& lines) const;

@@ -239,6 +239,7 @@ private slots:
         QTest::newRow("empty") << QString();
         QTest::newRow("one quote") << QStringLiteral("\"");
         QTest::newRow("not BMP") << QStringLiteral("\U0001d49c Script");
+        QTest::newRow("byte order mark first") << QStringLiteral("\ufeffGentium");
     }
 
     void savedRecordLoadsBack()
