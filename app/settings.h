@@ -47,7 +47,8 @@ SettingsRecord readSettings(const QString& filePath, QString* whyNot = nullptr);
 
 // gSettings := readSettings(settingsFilePath()). A file that cannot be read is
 // reported to the reader (critical-stop message), and the run goes on with the
-// defaults and leaves that file alone: SaveSettings then writes nothing. On
+// defaults and leaves that file alone: SaveSettings then writes nothing (and
+// lastSaveSucceeded() is false). On
 // SettingsError gSettings keeps its value and the exception propagates.
 void LoadSettings();
 
