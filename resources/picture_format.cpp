@@ -14,15 +14,17 @@ constexpr quint32 kLargestSide = 16384;
 
 QByteArray encodePicture(const QImage& image)
 {
-    const QImage pixels = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const qsizetype rowBytes = qsizetype(pixels.width()) * 4;
     QByteArray data(kHeaderSize + rowBytes * pixels.height(), Qt::Uninitialized);
     char* out = data.data();
     std::memcpy(out, kMagic, sizeof kMagic);
     qToLittleEndian(quint32(pixels.width()), out + 4);
     qToLittleEndian(quint32(pixels.height()), out + 8);
-    for (int y = 0; y < pixels.height(); ++y)
-        std::memcpy(out + kHeaderSize + y * rowBytes, pixels.constScanLine(y), rowBytes);
+    for (int y = 0; y < pixels.height(); ++y) {
+        qToLittleEndian<quint32>(pixels.constScanLine(y), pixels.width(),
+                                 out + kHeaderSize + y * rowBytes);
+    }
     return data;
 }
 
@@ -37,10 +39,12 @@ QImage decodePicture(const QByteArray& data)
     const qsizetype rowBytes = qsizetype(width) * 4;
     if (data.size() != kHeaderSize + rowBytes * qsizetype(height))
         return {};
-    QImage image(int(width), int(height), QImage::Format_RGBA8888_Premultiplied);
+    QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {};
-    for (int y = 0; y < int(height); ++y)
-        std::memcpy(image.scanLine(y), data.constData() + kHeaderSize + y * rowBytes, rowBytes);
+    for (int y = 0; y < int(height); ++y) {
+        qFromLittleEndian<quint32>(data.constData() + kHeaderSize + y * rowBytes, width,
+                                   image.scanLine(y));
+    }
     return image;
 }

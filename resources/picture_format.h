@@ -3,10 +3,11 @@
 // time and kept uncompressed, so that showing one costs a copy, not a decoder.
 //
 // Layout: the four bytes "VPIX", the width and the height as 32-bit
-// little-endian numbers, then width x height pixels of four bytes each, red,
-// green, blue and alpha with the colours premultiplied by alpha, row by row
-// from the top (QImage::Format_RGBA8888_Premultiplied, which has this byte
-// order on every machine).
+// little-endian numbers, then width x height pixels, row by row from the top,
+// each a 32-bit little-endian number 0xAARRGGBB with the colours premultiplied
+// by alpha: the pixel format of the screen's pixmaps
+// (QImage::Format_ARGB32_Premultiplied), which needs no conversion to show
+// (Qt converts large pictures on a pool of threads that it starts for them).
 
 #include <QByteArray>
 #include <QImage>

@@ -3,10 +3,12 @@
 //
 //   bench_first_paint [--timeout SECONDS] -- PROGRAM [ARGUMENT]...
 //
-// Prints "MILLISECONDS PEAK_KIB": the wall time from just before the program
-// was started to the first damage of a window of the normal type (the main
-// window; a splash screen and the window manager's frames do not count), and
-// the program's peak resident set (VmHWM) at that moment. Then it ends the
+// Prints "MILLISECONDS PEAK_KIB CPU_MILLISECONDS": the wall time from just
+// before the program was started to the first damage of a window of the normal
+// type (the main window; a splash screen and the window manager's frames do
+// not count), the program's peak resident set (VmHWM) at that moment, and the
+// processor time it had used by then (the rest of the wall time it spent
+// waiting, mostly for the X server and the window manager). Then it ends the
 // program with SIGTERM and waits for it, so that a program run under
 // valgrind writes its counts up to the first paint. Exit status 1 when the
 // program ends or the time runs out before it paints, 2 on wrong arguments.
@@ -79,6 +81,14 @@ long peakKib(pid_t pid)
     return -1;
 }
 
+// Time a process has run on a processor, in milliseconds, or -1.
+double cpuMs(pid_t pid)
+{
+    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+    double ns = -1;
+    return schedstat >> ns ? ns / 1e6 : -1;
+}
+
 int usage(const char* self)
 {
     std::fprintf(stderr, "usage: %s [--timeout SECONDS] -- PROGRAM [ARGUMENT]...\n", self);
@@ -149,6 +159,7 @@ int main(int argc, char** argv)
     std::set<xcb_window_t> watched;
     double paintedMs = -1;
     long peak = -1;
+    double cpu = -1;
     pollfd pfd{xcb_get_file_descriptor(c), POLLIN, 0};
     while (paintedMs < 0) {
         int status = 0;
@@ -182,6 +193,7 @@ int main(int argc, char** argv)
                     isOfType(c, damaged->drawable, typeProperty, normalType)) {
                     paintedMs = nowMs() - start;
                     peak = peakKib(child);
+                    cpu = cpuMs(child);
                 }
             }
             std::free(event);
@@ -198,6 +210,6 @@ int main(int argc, char** argv)
     kill(child, SIGTERM);
     waitpid(child, nullptr, 0);
     xcb_disconnect(c);
-    std::printf("%.2f %ld\n", paintedMs, peak);
+    std::printf("%.2f %ld %.2f\n", paintedMs, peak, cpu);
     return 0;
 }

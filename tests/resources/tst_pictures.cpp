@@ -63,14 +63,15 @@ void tst_Pictures::roundTrip()
     QCOMPARE(data.size(), 12 + image.width() * image.height() * 4);
     const QImage decoded = decodePicture(data);
     QCOMPARE(decoded.size(), image.size());
-    const QImage expected = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    QCOMPARE(decoded.format(), QImage::Format_ARGB32_Premultiplied);
+    const QImage expected = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x)
             QCOMPARE(decoded.pixel(x, y), expected.pixel(x, y));
     }
-    // The stored bytes are red, green, blue, alpha on every machine.
-    const QByteArray opaqueRed = encodePicture(picture(1, 1, {Qt::red}));
-    QCOMPARE(opaqueRed.mid(12), QByteArray("\xff\x00\x00\xff", 4));
+    // The stored bytes are blue, green, red, alpha on every machine.
+    const QByteArray orange = encodePicture(picture(1, 1, {QColor(255, 128, 0)}));
+    QCOMPARE(orange.mid(12), QByteArray("\x00\x80\xff\xff", 4));
 }
 
 void tst_Pictures::refusesWhatIsNotAWholePicture_data()
