@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QStringList>
 
 // The dialog font of the platform the design was made for, or the closest
 // sans serif at hand, at 8 points: it keeps every caption inside its fixed frame.

@@ -34,7 +34,9 @@ probe=$build/bench/bench_first_paint
 work=$(mktemp -d)
 xvfb_pid=
 wm_pid=
+dbus_pid=
 cleanup() {
+  [ -n "$dbus_pid" ] && kill "$dbus_pid" 2>/dev/null
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null || true
@@ -69,12 +71,19 @@ xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
 # Settings are never saved (the programs are ended by a signal), so every
 # run of Velmor starts from the default settings.
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
+# A session bus, as a desktop has: without one every Qt program would start
+# dbus-launch for its accessibility bridge and wait for it.
+if command -v dbus-daemon >/dev/null; then
+  read -r DBUS_SESSION_BUS_ADDRESS dbus_pid < <(dbus-daemon --session --fork --print-address=1 \
+    --print-pid=1 | paste -sd' ')
+  export DBUS_SESSION_BUS_ADDRESS
+fi
 
 names=(bare sample big)
 dirs=("$work/sample" "$work/sample" "$work/big")
 programs=("$build/bench/bench_startup_bare" "$build/velmor" "$build/velmor")
 
-run() {  # index [wrapper...]: prints "milliseconds peak-KiB"
+run() {  # index [wrapper...]: prints "milliseconds peak-KiB cpu-milliseconds"
   local i=$1
   shift
   (cd "${dirs[$i]}" && "$probe" --timeout 300 -- "$@" "${programs[$i]}" 2>>"$work/programs.log")
@@ -90,7 +99,7 @@ for r in $(seq "$rounds"); do
     i=$(((r + k) % 3))
     result[$i]=$(run "$i") || { echo "startup.sh: ${names[$i]} failed" >&2; cat "$work/programs.log" >&2; exit 1; }
   done
-  echo "$r ${result[0]} ${result[1]} ${result[2]}" >>"$work/times"
+  echo "$r ${result[0]} ${result[1]} ${result[2]}" >>"$work/times"  # round, then ms KiB cpu-ms each
 done
 echo "load after:  $(cut -d' ' -f1-3 /proc/loadavg)"
 
@@ -99,23 +108,28 @@ column_median() { awk -v c="$1" '{ print $c }' "$work/times" | median; }
 
 bare_ms=$(column_median 2)
 bare_kib=$(column_median 3)
-sample_ms=$(column_median 4)
-sample_kib=$(column_median 5)
-big_ms=$(column_median 6)
-big_kib=$(column_median 7)
-time_ratio=$(awk '{ print $4 / $2 }' "$work/times" | median)
-big_ratio=$(awk '{ print $6 / $4 }' "$work/times" | median)
+bare_cpu=$(column_median 4)
+sample_ms=$(column_median 5)
+sample_kib=$(column_median 6)
+sample_cpu=$(column_median 7)
+big_ms=$(column_median 8)
+big_kib=$(column_median 9)
+big_cpu=$(column_median 10)
+time_ratio=$(awk '{ print $5 / $2 }' "$work/times" | median)
+cpu_ratio=$(awk '{ print $7 / $4 }' "$work/times" | median)
+big_ratio=$(awk '{ print $8 / $5 }' "$work/times" | median)
 
 printf '\n%d rounds; wall time from the start of the process to the first paint of its main window\n' "$rounds"
-printf '%-34s %12s %14s\n' "" "median ms" "peak RSS KiB"
-printf '%-34s %12.1f %14d\n' "bare QMainWindow + QPlainTextEdit" "$bare_ms" "$bare_kib"
-printf '%-34s %12.1f %14d\n' "velmor, sample book" "$sample_ms" "$sample_kib"
-printf '%-34s %12.1f %14d\n' "velmor, $big_rows passages" "$big_ms" "$big_kib"
-printf 'sample / bare:   time %.2f (median of per-round ratios), peak memory %.2f\n' \
-  "$time_ratio" "$(awk -v a="$sample_kib" -v b="$bare_kib" 'BEGIN { print a / b }')"
+printf '%-34s %10s %14s %12s\n' "" "median ms" "peak RSS KiB" "CPU ms"
+printf '%-34s %10.1f %14d %12.1f\n' "bare QMainWindow + QPlainTextEdit" "$bare_ms" "$bare_kib" "$bare_cpu"
+printf '%-34s %10.1f %14d %12.1f\n' "velmor, sample book" "$sample_ms" "$sample_kib" "$sample_cpu"
+printf '%-34s %10.1f %14d %12.1f\n' "velmor, $big_rows passages" "$big_ms" "$big_kib" "$big_cpu"
+printf 'sample / bare:   time %.2f, CPU time %.2f (medians of per-round ratios), peak memory %.2f\n' \
+  "$time_ratio" "$cpu_ratio" "$(awk -v a="$sample_kib" -v b="$bare_kib" 'BEGIN { print a / b }')"
 printf 'big / sample:    time %.2f (median of per-round ratios)\n' "$big_ratio"
-printf 'big book:        file %d bytes, peak RSS %.2f times the file\n' "$big_bytes" \
-  "$(awk -v k="$big_kib" -v b="$big_bytes" 'BEGIN { print k * 1024 / b }')"
+printf 'big book:        file %d bytes; peak RSS %.2f times the file, %.2f net of the sample start-up\n' \
+  "$big_bytes" "$(awk -v k="$big_kib" -v b="$big_bytes" 'BEGIN { print k * 1024 / b }')" \
+  "$(awk -v k="$big_kib" -v s="$sample_kib" -v b="$big_bytes" 'BEGIN { print (k - s) * 1024 / b }')"
 
 if [ "${VELMOR_BENCH_CALLGRIND:-1}" != 0 ] && command -v valgrind >/dev/null; then
   printf '\ninstructions to the first paint (callgrind)\n'
@@ -124,7 +138,7 @@ if [ "${VELMOR_BENCH_CALLGRIND:-1}" != 0 ] && command -v valgrind >/dev/null; th
     run "$i" valgrind --tool=callgrind --callgrind-out-file="$out" >/dev/null
     count=$(awk '/^summary:/ { print $2 }' "$out")
     eval "ir_${names[$i]}=$count"
-    printf '%-34s %14s\n' "${names[$i]}" "$(printf "%'d" "$count")"
+    printf '%-34s %12.1f M\n' "${names[$i]}" "$(awk -v c="$count" 'BEGIN { print c / 1e6 }')"
   done
   printf 'sample / bare:   instructions %.2f\n' "$(awk -v a="$ir_sample" -v b="$ir_bare" 'BEGIN { print a / b }')"
 fi
