@@ -120,7 +120,7 @@ cpu_ratio=$(awk '{ print $7 / $4 }' "$work/times" | median)
 big_ratio=$(awk '{ print $8 / $5 }' "$work/times" | median)
 
 printf '\n%d rounds; wall time from the start of the process to the first paint of its main window\n' "$rounds"
-printf '%-34s %10s %14s %12s\n' "" "median ms" "peak RSS KiB" "CPU ms"
+printf '%-34s %10s %14s %12s\n' "" "median ms" "peak RSS KiB" "main CPU ms"
 printf '%-34s %10.1f %14d %12.1f\n' "bare QMainWindow + QPlainTextEdit" "$bare_ms" "$bare_kib" "$bare_cpu"
 printf '%-34s %10.1f %14d %12.1f\n' "velmor, sample book" "$sample_ms" "$sample_kib" "$sample_cpu"
 printf '%-34s %10.1f %14d %12.1f\n' "velmor, $big_rows passages" "$big_ms" "$big_kib" "$big_cpu"

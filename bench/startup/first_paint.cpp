@@ -7,8 +7,9 @@
 // before the program was started to the first damage of a window of the normal
 // type (the main window; a splash screen and the window manager's frames do
 // not count), the program's peak resident set (VmHWM) at that moment, and the
-// processor time it had used by then (the rest of the wall time it spent
-// waiting, mostly for the X server and the window manager). Then it ends the
+// processor time its main thread had used by then (the rest of the wall time
+// the thread waited: for the X server, the window manager, other threads or a
+// free processor). Then it ends the
 // program with SIGTERM and waits for it, so that a program run under
 // valgrind writes its counts up to the first paint. Exit status 1 when the
 // program ends or the time runs out before it paints, 2 on wrong arguments.
@@ -81,7 +82,7 @@ long peakKib(pid_t pid)
     return -1;
 }
 
-// Time a process has run on a processor, in milliseconds, or -1.
+// Time the main thread of a process has run on a processor, in milliseconds, or -1.
 double cpuMs(pid_t pid)
 {
     std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
