@@ -185,8 +185,20 @@ int main(int argc, char** argv)
                 if (created->parent == root && !created->override_redirect) {
                     xcb_damage_create(c, xcb_generate_id(c), created->window,
                                       XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+                    // A window already on screen would report all of itself at
+                    // once, and its first drawing may be gone: the run cannot
+                    // be timed (only a probe kept from running long enough).
+                    const Reply<xcb_get_window_attributes_reply_t> attributes(
+                        xcb_get_window_attributes_reply(
+                            c, xcb_get_window_attributes(c, created->window), nullptr));
+                    if (attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED) {
+                        std::fprintf(stderr, "%s: a window was mapped before it was watched\n",
+                                     argv[0]);
+                        kill(child, SIGKILL);
+                        waitpid(child, nullptr, 0);
+                        return 1;
+                    }
                     watched.insert(created->window);
-                    xcb_flush(c);
                 }
             } else if (type == damageNotify) {
                 const auto* damaged = reinterpret_cast<xcb_damage_notify_event_t*>(event);
