@@ -183,22 +183,32 @@ int main(int argc, char** argv)
             if (type == XCB_CREATE_NOTIFY) {
                 const auto* created = reinterpret_cast<xcb_create_notify_event_t*>(event);
                 if (created->parent == root && !created->override_redirect) {
+                    // With the server grabbed no other client runs between
+                    // the two requests, so the map state is the one the
+                    // damage object was made in. A window already on screen
+                    // would report all of itself at once, and its first
+                    // drawing may be gone: such a main window cannot be timed.
+                    xcb_grab_server(c);
                     xcb_damage_create(c, xcb_generate_id(c), created->window,
                                       XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
-                    // A window already on screen would report all of itself at
-                    // once, and its first drawing may be gone: the run cannot
-                    // be timed (only a probe kept from running long enough).
                     const Reply<xcb_get_window_attributes_reply_t> attributes(
                         xcb_get_window_attributes_reply(
                             c, xcb_get_window_attributes(c, created->window), nullptr));
-                    if (attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED) {
-                        std::fprintf(stderr, "%s: a window was mapped before it was watched\n",
+                    xcb_ungrab_server(c);
+                    xcb_flush(c);
+                    const bool shown =
+                        attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+                    if (!shown) {
+                        watched.insert(created->window);
+                    } else if (isOfType(c, created->window, typeProperty, normalType)) {
+                        std::fprintf(stderr,
+                                     "%s: the main window was on screen before it was "
+                                     "watched\n",
                                      argv[0]);
                         kill(child, SIGKILL);
                         waitpid(child, nullptr, 0);
                         return 1;
                     }
-                    watched.insert(created->window);
                 }
             } else if (type == damageNotify) {
                 const auto* damaged = reinterpret_cast<xcb_damage_notify_event_t*>(event);
