@@ -188,14 +188,17 @@ int main(int argc, char** argv)
                     // damage object was made in. A window already on screen
                     // would report all of itself at once, and its first
                     // drawing may be gone: such a main window cannot be timed.
+                    // The grab ends before the reply is awaited, so the probe
+                    // never holds up the server while it waits for a processor.
                     xcb_grab_server(c);
                     xcb_damage_create(c, xcb_generate_id(c), created->window,
                                       XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
-                    const Reply<xcb_get_window_attributes_reply_t> attributes(
-                        xcb_get_window_attributes_reply(
-                            c, xcb_get_window_attributes(c, created->window), nullptr));
+                    const xcb_get_window_attributes_cookie_t asked =
+                        xcb_get_window_attributes(c, created->window);
                     xcb_ungrab_server(c);
                     xcb_flush(c);
+                    const Reply<xcb_get_window_attributes_reply_t> attributes(
+                        xcb_get_window_attributes_reply(c, asked, nullptr));
                     const bool shown =
                         attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
                     if (!shown) {
