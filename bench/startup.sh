@@ -84,9 +84,14 @@ dirs=("$work/sample" "$work/sample" "$work/big")
 programs=("$build/bench/bench_startup_bare" "$build/velmor" "$build/velmor")
 
 run() {  # index [wrapper...]: prints "milliseconds peak-KiB cpu-milliseconds"
-  local i=$1
+  local i=$1 attempt
   shift
-  (cd "${dirs[$i]}" && "$probe" --timeout 300 -- "$@" "${programs[$i]}" 2>>"$work/programs.log")
+  # A run the probe cannot time (it saw the main window too late) is run again.
+  for attempt in 1 2 3; do
+    (cd "${dirs[$i]}" && "$probe" --timeout 300 -- "$@" "${programs[$i]}" 2>>"$work/programs.log") &&
+      return 0
+  done
+  return 1
 }
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) cores"

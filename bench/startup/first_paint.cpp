@@ -23,6 +23,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,6 +145,13 @@ int main(int argc, char** argv)
     // A round trip: the watch is in place before the program starts.
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 
+    // On a busy machine the probe must answer a new window before the window
+    // manager maps it: it asks for a higher priority where it may (as root),
+    // and the program runs at the priority the probe was given.
+    errno = 0;
+    const int priority = getpriority(PRIO_PROCESS, 0);
+    const bool raised = errno == 0 && setpriority(PRIO_PROCESS, 0, priority - 5) == 0;
+
     const double start = nowMs();
     const pid_t child = fork();
     if (child < 0) {
@@ -152,6 +160,8 @@ int main(int argc, char** argv)
     }
     if (child == 0) {
         close(xcb_get_file_descriptor(c));
+        if (raised)
+            setpriority(PRIO_PROCESS, 0, priority);
         execvp(program[0], program);
         std::perror(program[0]);
         _exit(127);
