@@ -5,15 +5,28 @@
 #include "globals.h"
 
 #include <QFont>
+#include <QFontDatabase>
+#include <QStringList>
 
 // The dialog font of the platform the design was made for, or the closest
 // sans serif at hand, at 8 points: it keeps every caption inside its fixed frame.
+// The family is chosen once from the installed ones: a font whose first family
+// is missing sends every lookup through the font system's substitution.
 inline QFont dialogFont()
 {
+    static const QStringList families = [] {
+        const QStringList wanted = {QStringLiteral("MS Shell Dlg 2"), QStringLiteral("Tahoma"),
+                                    QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                                    QStringLiteral("Nimbus Sans")};
+        const QStringList installed = QFontDatabase::families();
+        for (const QString& family : wanted) {
+            if (installed.contains(family, Qt::CaseInsensitive))
+                return QStringList{family};
+        }
+        return wanted;
+    }();
     QFont font;
-    font.setFamilies({QStringLiteral("MS Shell Dlg 2"), QStringLiteral("Tahoma"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                      QStringLiteral("Nimbus Sans")});
+    font.setFamilies(families);
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(8);
     return font;

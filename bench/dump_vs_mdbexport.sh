@@ -15,16 +15,9 @@ command -v mdb-export >/dev/null || { echo "mdb-export is not installed" >&2; ex
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-awk 'BEGIN {
-  srand(7)
-  split("the a door well lamp window traveller wind water hand friend house night " \
-        "morning road stone river garden silence word", w, " ")
-  for (i = 1; i <= 100000; i++) {
-    body = ""
-    for (k = 0; k < 60; k++) body = body (k ? " " : "") w[int(rand() * 20) + 1]
-    printf "record %d %d\nheader \"Passage %d\"\nbody \"%s.\"\n\n", i, i, i, body
-  }
-}' >"$work/big.txt"
+# shellcheck source=big_book.sh
+. bench/big_book.sh
+write_big_book "$work/big.txt" 100000
 "$velmor_db" build "$work/big.txt" "$work/big.mdb" --jet4 >/dev/null
 db=$work/big.mdb
 echo "file: $(stat -c %s "$db") bytes, $(($("$velmor_db" dump "$db" tblMain | wc -l) - 1)) rows"

@@ -1,54 +1,56 @@
 #include "icons.h"
 
-#include <QPainter>
-#include <QSvgRenderer>
+#include "picture_format.h"
+
+#include <QResource>
 
 namespace {
 
-QString iconPath(VelmorIcon which)
+const char* iconName(VelmorIcon which)
 {
     switch (which) {
     case VelmorIcon::Sun:
-        return QStringLiteral(":/velmor/sun.svg");
+        return "sun";
     case VelmorIcon::Information:
-        return QStringLiteral(":/velmor/information.svg");
+        return "information";
     case VelmorIcon::Globe:
-        return QStringLiteral(":/velmor/globe.svg");
+        return "globe";
     case VelmorIcon::Lightning:
-        return QStringLiteral(":/velmor/lightning.svg");
+        return "lightning";
     }
-    return {};
+    return "sun";
 }
 
-QPixmap render(const QString& path, QSize logicalSize, qreal ratio)
+QPixmap storedPicture(const QString& name)
 {
-    QPixmap pixmap(logicalSize * ratio);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(path);
-    QPainter painter(&pixmap);
-    renderer.render(&painter);
-    pixmap.setDevicePixelRatio(ratio);
-    return pixmap;
+    const QResource resource(QStringLiteral(":/velmor/") + name + QStringLiteral(".vpix"));
+    return QPixmap::fromImage(decodePicture(resource.uncompressedData()));
 }
 
-}  // namespace
+} // namespace
+
+// The resources live in a static library: make sure they are registered.
+static void registerPictures()
+{
+    Q_INIT_RESOURCE(velmor_pictures);
+}
 
 QIcon velmorIcon(VelmorIcon which)
 {
-    // The resource lives in a static library: make sure it is registered.
-    Q_INIT_RESOURCE(velmor);
+    registerPictures();
+    const QString name = QLatin1String(iconName(which));
     QIcon icon;
     for (int size : {16, 32, 48, 64})
-        icon.addPixmap(render(iconPath(which), QSize(size, size), 1.0));
+        icon.addPixmap(storedPicture(name + QLatin1Char('-') + QString::number(size)));
     return icon;
 }
 
 QPixmap splashPicture(qreal devicePixelRatio)
 {
-    Q_INIT_RESOURCE(velmor_pictures);
-    // Drawn at build time; the sharper one where a pixel holds more than one device pixel.
-    QPixmap picture(devicePixelRatio > 1.0 ? QStringLiteral(":/velmor/splash@2x.png")
-                                           : QStringLiteral(":/velmor/splash.png"));
+    registerPictures();
+    // The sharper one where a pixel holds more than one device pixel.
+    QPixmap picture = storedPicture(devicePixelRatio > 1.0 ? QStringLiteral("splash@2x")
+                                                           : QStringLiteral("splash"));
     picture.setDevicePixelRatio(picture.width() / 386.0);
     return picture;
 }

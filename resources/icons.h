@@ -1,11 +1,17 @@
 #pragma once
-// The program's pictures, drawn from the SVG files of this room so that they
-// stay sharp at every device pixel ratio.
+// The program's pictures, drawn at build time from the SVG files of this room
+// at every size the windows use, and stored ready to show.
 
 #include <QIcon>
 #include <QPixmap>
 
-enum class VelmorIcon { Sun, Information, Globe, Lightning };
+enum class VelmorIcon
+{
+    Sun,
+    Information,
+    Globe,
+    Lightning
+};
 
 // The window icon, at 16 and 32 pixels (and larger, for high-density screens).
 QIcon velmorIcon(VelmorIcon which);

@@ -1,8 +1,13 @@
-// Renders an SVG picture into PNG files at build time:
-//   velmor-render-svg <input.svg> <output.png> <width> <height> [<output.png> <width> <height>]...
+// Renders an SVG picture at build time into PNG files (for the desktop) or
+// into the program's own stored picture form (picture_format.h, for files
+// ending in .vpix):
+//   velmor-render-svg <input.svg> <output> <width> <height> [<output> <width> <height>]...
 // Text in the picture needs the fonts of a GUI application, so this runs one
 // (under the offscreen platform when there is no display).
 
+#include "picture_format.h"
+
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -14,7 +19,7 @@
 int main(int argc, char* argv[])
 {
     if (argc < 5 || (argc - 2) % 3 != 0) {
-        std::fprintf(stderr, "usage: %s <input.svg> (<output.png> <width> <height>)...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <input.svg> (<output> <width> <height>)...\n", argv[0]);
         return 2;
     }
     QGuiApplication app(argc, argv);
@@ -41,7 +46,16 @@ int main(int argc, char* argv[])
             painter.setRenderHint(QPainter::TextAntialiasing);
             renderer.render(&painter);
         }
-        if (!image.save(QString::fromLocal8Bit(argv[i]), "PNG")) {
+        const QString output = QString::fromLocal8Bit(argv[i]);
+        bool written = false;
+        if (output.endsWith(QLatin1String(".vpix"))) {
+            QFile file(output);
+            const QByteArray data = encodePicture(image);
+            written = file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+        } else {
+            written = image.save(output, "PNG");
+        }
+        if (!written) {
             std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[i]);
             return 1;
         }

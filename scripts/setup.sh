@@ -13,8 +13,10 @@ packages=(
   mdbtools poppler-utils cups cups-client cups-bsd printer-driver-cups-pdf
   xvfb xauth x11-utils xdotool openbox imagemagick desktop-file-utils appstream dpkg-dev file
   # benchmarks and fuzzers
-  libbenchmark-dev libsqlite3-dev clang libclang-rt-14-dev llvm time
+  libbenchmark-dev libsqlite3-dev clang libclang-rt-14-dev llvm time valgrind dbus-daemon
   python3 python3-matplotlib
+  # the start-up bench's first-paint probe: an X client of the Damage extension
+  libxcb1-dev libxcb-damage0-dev
   # mdb-reader, a second independent Jet reader, comes from npm (below)
 )
 

@@ -62,7 +62,7 @@ esac
 depends=$(field Depends)
 echo "Depends: $depends"
 # Named packages and the ones dpkg-shlibdeps must have found in the program.
-for dep in fonts-liberation libqt6svg6 libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
+for dep in fonts-liberation libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
   grep -Eq "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep"
 done
 
