@@ -1,0 +1,465 @@
+"""Velmor on a desktop with a window manager.
+
+The real program runs on the private X server that under_openbox.sh started
+with openbox on it. The tests press real keys (xdotool), close windows as a
+taskbar would (wmctrl), and read back what a reader sees: the windows, their
+stacking, frames and states (xprop, xwininfo), the pixels on the screen, the
+clipboard (xclip) and what a screen reader is told (AT-SPI).
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+import pyatspi
+from PIL import ImageGrab
+
+DISPLAY = os.environ.get("DISPLAY", "")
+PROGRAM = os.environ.get("VELMOR_PROGRAM", "")
+DB_TOOL = os.environ.get("VELMOR_DB_TOOL", "")
+SAMPLE_BOOK = os.environ.get("VELMOR_SAMPLE_BOOK", "")
+
+ARABIC_CAPTION = "Velmor Words: From the Arabic"
+
+
+def run(*args):
+    return subprocess.run(args, capture_output=True, text=True, check=False).stdout
+
+
+def wait_for(predicate, timeout=15.0, interval=0.05):
+    """The first true value of predicate() within timeout seconds, else None."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            return None
+        time.sleep(interval)
+
+
+def key(*keys):
+    """Real key presses, sent to the window that has the keyboard focus."""
+    subprocess.run(["xdotool", "key", "--delay", "60", *keys], check=True)
+    time.sleep(0.3)
+
+
+def type_text(text):
+    subprocess.run(["xdotool", "type", "--delay", "30", text], check=True)
+    time.sleep(0.3)
+
+
+# --- the X server ------------------------------------------------------------
+
+def root_property(name):
+    return run("xprop", "-root", name)
+
+
+def window_ids(text):
+    return [int(h, 16) for h in re.findall(r"0x[0-9a-fA-F]+", text)]
+
+
+def stacking():
+    """Managed windows, bottom to top."""
+    return window_ids(root_property("_NET_CLIENT_LIST_STACKING").split("#", 1)[-1])
+
+
+def active_window():
+    ids = window_ids(root_property("_NET_ACTIVE_WINDOW").split("#", 1)[-1])
+    return ids[0] if ids else None
+
+
+class Window:
+    """One top-level window of the program as the X server knows it."""
+
+    def __init__(self, wid):
+        self.id = wid
+        props = run("xprop", "-id", hex(wid), "WM_NAME", "_NET_WM_NAME", "_NET_WM_WINDOW_TYPE",
+                    "_NET_WM_STATE", "_NET_FRAME_EXTENTS", "_NET_WM_PID")
+        m = re.search(r'_NET_WM_NAME\(UTF8_STRING\) = "(.*)"', props) or \
+            re.search(r'WM_NAME\(\w+\) = "(.*)"', props)
+        self.title = m.group(1) if m else ""
+        self.types = re.findall(r"_NET_WM_WINDOW_TYPE_(\w+)", props)
+        self.states = re.findall(r"_NET_WM_STATE_(\w+)", props)
+        m = re.search(r"_NET_FRAME_EXTENTS\(CARDINAL\) = (\d+), (\d+), (\d+), (\d+)", props)
+        self.extents = tuple(int(v) for v in m.groups()) if m else (0, 0, 0, 0)
+        m = re.search(r"_NET_WM_PID\(CARDINAL\) = (\d+)", props)
+        self.pid = int(m.group(1)) if m else None
+        info = run("xwininfo", "-id", hex(wid))
+        field = lambda name: int(re.search(name + r":\s+(-?\d+)", info).group(1))
+        try:
+            self.client = (field("Absolute upper-left X"), field("Absolute upper-left Y"),
+                           field("Width"), field("Height"))
+            self.viewable = "IsViewable" in info
+        except AttributeError:  # gone meanwhile
+            self.client = (0, 0, 0, 0)
+            self.viewable = False
+
+    @property
+    def frame(self):
+        """Left, top, width, height of the window with its frame."""
+        x, y, w, h = self.client
+        left, right, top, bottom = self.extents
+        return (x - left, y - top, w + left + right, h + top + bottom)
+
+    def __repr__(self):
+        return f"<{hex(self.id)} {self.title!r} {self.types} {self.states} {self.client}>"
+
+
+def program_windows(pid):
+    """The program's visible top-level windows (the managed ones), bottom to top."""
+    windows = [Window(wid) for wid in stacking()]
+    return [w for w in windows if w.pid == pid and w.viewable]
+
+
+def splash_windows(pid):
+    """The splash: a window of the program that the window manager does not frame."""
+    ids = run("xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "^Velmor$").split()
+    found = []
+    for wid in ids:
+        w = Window(int(wid))
+        if "SPLASH" in w.types and w.viewable:
+            found.append(w)
+    return found
+
+
+def screen_size():
+    m = re.search(r"(\d+)x(\d+)", run("xdpyinfo") or "")
+    info = run("xwininfo", "-root")
+    return (int(re.search(r"Width:\s+(\d+)", info).group(1)),
+            int(re.search(r"Height:\s+(\d+)", info).group(1)))
+
+
+def grab(rect):
+    x, y, w, h = rect
+    return ImageGrab.grab(bbox=(x, y, x + w, y + h), xdisplay=DISPLAY).convert("RGB")
+
+
+def count_pixels(image, test):
+    return sum(1 for p in image.getdata() if test(p))
+
+
+def splash_blue(p):
+    r, g, b = p
+    return b > 120 and b > r + 60 and b > g + 40
+
+
+def splash_gold(p):
+    r, g, b = p
+    return r > 200 and g > 150 and b < 90
+
+
+def clipboard():
+    return subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
+                          text=True, timeout=10, check=False).stdout
+
+
+# --- AT-SPI ------------------------------------------------------------------
+
+def accessible_app(pid):
+    def find():
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            try:
+                if app is not None and app.get_process_id() == pid:
+                    return app
+            except Exception:
+                pass
+        return None
+    return wait_for(find, timeout=10)
+
+
+def find_accessible(root, role=None, name=None, depth=0):
+    """The first node below root with that role name and name; list items are skipped."""
+    if root is None or depth > 12:
+        return None
+    try:
+        if (role is None or root.getRoleName() == role) and (name is None or root.name == name):
+            return root
+        if root.getRoleName() == "list":
+            return None
+        for child in root:
+            found = find_accessible(child, role, name, depth + 1)
+            if found is not None:
+                return found
+    except Exception:
+        return None
+    return None
+
+
+def accessible_frames(app):
+    return [app.getChildAtIndex(i) for i in range(app.childCount)]
+
+
+def text_of(node):
+    text = node.queryText()
+    return text.getText(0, text.characterCount)
+
+
+# --- the program ---------------------------------------------------------------
+
+BOOK_HEAD = """record 1 200
+header "From the Arabic"
+body "The opening paragraph."
+"""
+
+
+def book_source(*bodies, first_id=1):
+    """A book whose records after the opening paragraph hold these bodies."""
+    lines = [BOOK_HEAD]
+    for i, body in enumerate(bodies):
+        lines.append(f'record {i + 2} {first_id + i}\nheader "Header {i + 1}"\nbody "{body}"\n')
+    return "".join(lines)
+
+
+class Program:
+    """The program started in a scratch directory of its own.
+
+    The program file is copied into the scratch directory, so that no book
+    lies beside it; the book (a path, or None for none) is put into the
+    current directory, and the settings file into a private XDG_CONFIG_HOME.
+    """
+
+    def __init__(self, book=SAMPLE_BOOK, settings=None, args=(), env=None):
+        self.dir = tempfile.mkdtemp(prefix="velmor-wm-")
+        self.cwd = os.path.join(self.dir, "cwd")
+        self.config = os.path.join(self.dir, "config")
+        os.makedirs(self.cwd)
+        os.makedirs(os.path.join(self.config, "Velmor"))
+        os.makedirs(os.path.join(self.dir, "bin"))
+        self.program = os.path.join(self.dir, "bin", "velmor")
+        shutil.copy(PROGRAM, self.program)
+        if book:
+            shutil.copy(book, os.path.join(self.cwd, "VELMOR.MDB"))
+        if settings is not None:
+            with open(self.settings_path, "w", encoding="utf-8") as f:
+                f.write(settings)
+        environment = dict(os.environ, XDG_CONFIG_HOME=self.config, QT_QPA_PLATFORM="xcb",
+                           QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                           XDG_RUNTIME_DIR=self.dir, **(env or {}))
+        self.log = open(os.path.join(self.dir, "velmor.log"), "w+")
+        self.process = subprocess.Popen([self.program, *args], cwd=self.cwd, env=environment,
+                                        stdout=self.log, stderr=subprocess.STDOUT)
+        self.pid = self.process.pid
+
+    @property
+    def settings_path(self):
+        return os.path.join(self.config, "Velmor", "Velmor.ini")
+
+    def settings(self):
+        with open(self.settings_path, encoding="utf-8") as f:
+            return f.read()
+
+    def windows(self):
+        return program_windows(self.pid)
+
+    def wait_window(self, predicate, timeout=15.0):
+        def find():
+            for w in reversed(self.windows()):
+                if predicate(w):
+                    return w
+            return None
+        return wait_for(find, timeout)
+
+    def wait_title(self, title, timeout=15.0):
+        return self.wait_window(lambda w: w.title == title, timeout)
+
+    def wait_main(self):
+        return self.wait_title(ARABIC_CAPTION)
+
+    def wait_message(self, timeout=15.0):
+        return self.wait_window(lambda w: w.title == "Velmor" and "DIALOG" in w.types, timeout)
+
+    def wait_exit(self, timeout=10.0):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def activate(self, window):
+        subprocess.run(["xdotool", "windowactivate", "--sync", str(window.id)], check=False)
+        time.sleep(0.3)
+
+    def accessible(self):
+        return accessible_app(self.pid)
+
+    def output(self):
+        self.log.flush()
+        self.log.seek(0)
+        return self.log.read()
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGKILL)
+            self.process.wait()
+        self.log.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def make_book(source_text):
+    """A VELMOR.MDB written by the project's own writer from a book source."""
+    directory = tempfile.mkdtemp(prefix="velmor-book-")
+    source = os.path.join(directory, "book.txt")
+    with open(source, "w", encoding="utf-8") as f:
+        f.write(source_text)
+    out = os.path.join(directory, "VELMOR.MDB")
+    subprocess.run([DB_TOOL, "build", source, out], check=True)
+    return out
+
+
+class WindowManagerTest(unittest.TestCase):
+    def start(self, **kwargs):
+        """The program, ended when the test ends."""
+        program = Program(**kwargs)
+        self.addCleanup(program.close)
+        return program
+
+    def started(self, **kwargs):
+        program = self.start(**kwargs)
+        main = program.wait_main()
+        self.assertIsNotNone(main, "the main window did not appear:\n" + program.output())
+        return program, main
+
+
+# --- start-up messages -------------------------------------------------------
+
+class StartUpMessages(WindowManagerTest):
+    """Every message box of a failing start is on top, readable and focused."""
+
+    CASES = [
+        # name, book contents (None: no file), settings, the start of the first message
+        ("missing book", None, None, 'The file "VELMOR.MDB" does not exist.'),
+        ("damaged book", b"this is not an Access file" * 100, None, None),
+        ("stored page size 11", "sample", "[Settings]\nParagraphsPerPage=11\n", "Error:"),
+    ]
+
+    def test_messages_are_on_top_and_take_the_keys(self):
+        for name, contents, settings, first_text in self.CASES:
+            with self.subTest(name):
+                book = None
+                if contents == "sample":
+                    book = SAMPLE_BOOK
+                elif contents is not None:
+                    book = os.path.join(tempfile.mkdtemp(), "VELMOR.MDB")
+                    with open(book, "wb") as f:
+                        f.write(contents)
+                with Program(book=book, settings=settings) as program:
+                    self.check_messages(program, first_text)
+
+    def check_messages(self, program, first_text):
+        """Each box in turn: on top, focused, closed with Enter; then the program ends."""
+        shown = 0
+        while True:
+            box = program.wait_message(timeout=15 if shown == 0 else 5)
+            if box is None:
+                break
+            shown += 1
+            self.check_box_on_top(program, box, first_text if shown == 1 else None)
+            key("Return")
+            wait_for(lambda: box.id not in [w.id for w in program.windows()], 5)
+        self.assertGreater(shown, 0, "no message box appeared:\n" + program.output())
+        self.assertEqual(program.wait_exit(), 0, "the program did not end after its message")
+
+    def check_box_on_top(self, program, box, first_text):
+        # The window manager may take a moment to give the new box the focus.
+        self.assertTrue(wait_for(lambda: active_window() == box.id, 5),
+                        f"the message box {box} does not have the keyboard focus "
+                        f"(active: {active_window()})")
+        order = stacking()
+        self.assertEqual(order[-1], box.id, f"the message box is not on top: {order}")
+        # The splash picture must not show anywhere inside the box.
+        box = Window(box.id)
+        image = grab(box.frame)
+        self.assertEqual(count_pixels(image, splash_blue), 0,
+                         "the splash picture shows through the message box")
+        app = program.accessible()
+        label = find_accessible(app, role="label", name=first_text) if first_text else True
+        if first_text and label is None:
+            names = []
+            frame = find_accessible(app, role="alert") or find_accessible(app, role="dialog")
+            self.fail(f"no label reads {first_text!r} (box: {frame and frame.name})")
+
+
+# --- the splash ----------------------------------------------------------------
+
+class Splash(WindowManagerTest):
+    def test_splash_shows_its_picture_while_a_large_book_loads(self):
+        rows = ["record 1 200\nheader \"From the Arabic\"\nbody \"Opening.\"\n"]
+        for i in range(2, 300001):
+            rows.append(f'record {i} {i if i < 200 else 300}\nheader "Header {i}"\n'
+                        f'body "Body text of passage {i}, long enough to take some room."\n')
+        book = make_book("".join(rows))
+        program = self.start(book=book)
+        splash = wait_for(lambda: splash_windows(program.pid), 15)
+        self.assertTrue(splash, "no splash window appeared")
+        splash = splash[0]
+        painted = False
+        while not painted:
+            image = grab(splash.client)
+            painted = count_pixels(image, splash_gold) > 200 and count_pixels(image, splash_blue) > 5000
+            if not splash_windows(program.pid) or any(w.title == ARABIC_CAPTION for w in program.windows()):
+                break
+        self.assertTrue(painted, "the splash stayed unpainted until the first page was drawn")
+        self.assertIsNotNone(program.wait_main())
+
+
+# --- centring ----------------------------------------------------------------
+
+class Centring(WindowManagerTest):
+    CASES = [
+        # name, keys that open the window, its title (None: the main window)
+        ("main window", [], None),
+        ("options", ["ctrl+o"], "Options"),
+        ("all headers", ["ctrl+h"], "All Headers from the Velmor Words"),
+        ("temporary window", ["ctrl+n"], "Temporary Window"),
+        ("About box", ["alt+h", "a"], "About..."),
+    ]
+
+    def test_framed_windows_are_centred(self):
+        width, height = screen_size()
+        program, main = self.started()
+        for name, keys, title in self.CASES:
+            with self.subTest(name):
+                program.activate(main)
+                if keys:
+                    key(*keys)
+                    window = program.wait_title(title, 10)
+                    self.assertIsNotNone(window, f"{name} did not open: {program.windows()}")
+                else:
+                    window = main
+                window = wait_for(lambda: self.settled(window), 5) or Window(window.id)
+                x, y, w, h = window.frame
+                self.assertNotEqual(window.extents, (0, 0, 0, 0), f"{name} has no frame")
+                self.assertLessEqual(abs(x - (width - x - w)), 1,
+                                     f"{name}: frame {window.frame} is not centred across")
+                self.assertLessEqual(abs(y - (height - y - h)), 1,
+                                     f"{name}: frame {window.frame} is not centred up and down")
+                if keys:
+                    key("Escape")
+                    wait_for(lambda: all(v.id != window.id for v in program.windows()), 5)
+
+    @staticmethod
+    def settled(window):
+        """The window once its frame is known and it has stopped moving."""
+        first = Window(window.id)
+        time.sleep(0.2)
+        second = Window(window.id)
+        if second.extents != (0, 0, 0, 0) and first.frame == second.frame:
+            return second
+        return None
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
