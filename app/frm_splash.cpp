@@ -4,8 +4,45 @@
 #include "icons.h"
 #include "twips.h"
 
+#include <QApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+// How long the splash waits to be mapped; a display that never maps it
+// must not hold up the start.
+constexpr int kExposureWaitMs = 500;
+
+// Ends an event loop when its window is exposed.
+class ExposureWatch final : public QObject
+{
+public:
+    ExposureWatch(QWindow& window, QEventLoop& loop) : m_window(window), m_loop(loop)
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_window && event->type() == QEvent::Expose)
+            QTimer::singleShot(0, &m_loop, [this] {
+                if (m_window.isExposed())
+                    m_loop.quit();
+            });
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWindow& m_window;
+    QEventLoop& m_loop;
+};
+
+} // namespace
 
 frmSplash::frmSplash(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
@@ -31,4 +68,19 @@ frmSplash::frmSplash(QWidget* parent)
     // Load: centre it. The stacking call the original made only keeps the
     // splash above other windows; WindowStaysOnTopHint does that.
     CenterForm(*this);
+}
+
+void frmSplash::showPainted()
+{
+    show();
+    QWindow* window = windowHandle();
+    if (window && !window->isExposed()) {
+        QEventLoop loop;
+        const ExposureWatch watch(*window, loop);
+        QTimer::singleShot(kExposureWaitMs, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    repaint();
+    // Hands the drawing to the display before the slow steps begin.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

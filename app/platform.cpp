@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -39,6 +40,13 @@ void QtPlatform::message(QWidget* parent, const QString& text, MessageIcon icon)
 {
     QMessageBox box(boxIcon(icon), QStringLiteral("Velmor"), text, QMessageBox::Ok, parent);
     box.setWindowModality(Qt::ApplicationModal);
+    // Above every other window, the splash that stays on top while the
+    // program starts included, and with the keyboard focus.
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    QTimer::singleShot(0, &box, [&box] {
+        box.raise();
+        box.activateWindow();
+    });
     box.exec();
 }
 

@@ -50,10 +50,7 @@ frmMain* StartUp()
         std::unique_ptr<frmSplash> splash;
         try {
             splash = std::make_unique<frmSplash>();
-            splash->show();
-            splash->repaint();
-            // Map and paint it now, before the slow steps, without taking input.
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            splash->showPainted();
 
             LoadSettings();
 

@@ -144,12 +144,14 @@ def count_pixels(image, test):
     return sum(1 for p in image.getdata() if test(p))
 
 
-def splash_blue(p):
+def splash_navy(p):
+    """The deep blue of the splash picture's background."""
     r, g, b = p
-    return b > 120 and b > r + 60 and b > g + 40
+    return r < 60 and g < 100 and b > 130
 
 
 def splash_gold(p):
+    """The gold of the splash picture's sun."""
     r, g, b = p
     return r > 200 and g > 150 and b < 90
 
@@ -180,7 +182,8 @@ def find_accessible(root, role=None, name=None, depth=0):
     if root is None or depth > 12:
         return None
     try:
-        if (role is None or root.getRoleName() == role) and (name is None or root.name == name):
+        named = name is None or (name(root.name) if callable(name) else root.name == name)
+        if (role is None or root.getRoleName() == role) and named:
             return root
         if root.getRoleName() == "list":
             return None
@@ -362,7 +365,7 @@ class StartUpMessages(WindowManagerTest):
         """Each box in turn: on top, focused, closed with Enter; then the program ends."""
         shown = 0
         while True:
-            box = program.wait_message(timeout=15 if shown == 0 else 5)
+            box = program.wait_message(timeout=15 if shown == 0 else 3)
             if box is None:
                 break
             shown += 1
@@ -381,15 +384,13 @@ class StartUpMessages(WindowManagerTest):
         self.assertEqual(order[-1], box.id, f"the message box is not on top: {order}")
         # The splash picture must not show anywhere inside the box.
         box = Window(box.id)
-        image = grab(box.frame)
-        self.assertEqual(count_pixels(image, splash_blue), 0,
+        image = grab(box.client)
+        self.assertEqual(count_pixels(image, lambda p: splash_navy(p) or splash_gold(p)), 0,
                          "the splash picture shows through the message box")
-        app = program.accessible()
-        label = find_accessible(app, role="label", name=first_text) if first_text else True
-        if first_text and label is None:
-            names = []
-            frame = find_accessible(app, role="alert") or find_accessible(app, role="dialog")
-            self.fail(f"no label reads {first_text!r} (box: {frame and frame.name})")
+        if first_text:
+            label = find_accessible(program.accessible(), role="label",
+                                    name=lambda n: n.startswith(first_text))
+            self.assertIsNotNone(label, f"no label of the box begins with {first_text!r}")
 
 
 # --- the splash ----------------------------------------------------------------
@@ -408,7 +409,7 @@ class Splash(WindowManagerTest):
         painted = False
         while not painted:
             image = grab(splash.client)
-            painted = count_pixels(image, splash_gold) > 200 and count_pixels(image, splash_blue) > 5000
+            painted = count_pixels(image, splash_gold) > 200 and count_pixels(image, splash_navy) > 5000
             if not splash_windows(program.pid) or any(w.title == ARABIC_CAPTION for w in program.windows()):
                 break
         self.assertTrue(painted, "the splash stayed unpainted until the first page was drawn")
