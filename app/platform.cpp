@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QFont>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -71,11 +72,18 @@ std::optional<FontChoice> QtPlatform::chooseFont(QWidget* parent, const FontChoi
         font.setPointSizeF(initial.pointSize);
     font.setBold(initial.bold);
     font.setItalic(initial.italic);
+    // A stored face that is not installed under its own name ("Times New
+    // Roman") is shown in the face fontconfig matches for it; the chooser
+    // opens on that face, and keeps the stored name unless the reader picks
+    // another face.
+    const QString shownFamily = QFontInfo(font).family();
+    font.setFamily(shownFamily);
     bool ok = false;
     const QFont chosen = QFontDialog::getFont(&ok, font, parent);
     if (!ok)
         return std::nullopt;
-    return FontChoice{chosen.family(), chosen.pointSizeF(), chosen.bold(), chosen.italic()};
+    const QString name = chosen.family() == shownFamily ? initial.name : chosen.family();
+    return FontChoice{name, chosen.pointSizeF(), chosen.bold(), chosen.italic()};
 }
 
 bool QtPlatform::choosePrinter(QWidget* parent, QPrinter& printer)
