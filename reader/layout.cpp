@@ -6,6 +6,7 @@
 
 #include "dialog_font.h"
 #include "platform.h"
+#include "screen_reader.h"
 #include "twips.h"
 
 #include <QComboBox>
@@ -98,6 +99,7 @@ void frmMain::createControls()
 
     famJump = named(new QGroupBox(tr("Jump quickly to..."), m_client), QStringLiteral("famJump"));
     cboSection = named(new QComboBox(famJump), QStringLiteral("cboSection"));
+    reportNamedList(*cboSection);
     cboSection->setEditable(false);
     cboSection->setAccessibleName(tr("Passage number"));
     optSection[1] =

@@ -462,5 +462,263 @@ class Centring(WindowManagerTest):
         return None
 
 
+
+# --- keys in the main window -------------------------------------------------
+
+def page_text(app):
+    return text_of(find_accessible(app, role="text", name="Passage text"))
+
+
+class ScrollBarKeys(WindowManagerTest):
+    # Each key in turn, from the first value: the value it leaves.
+    STEPS = [
+        ("Right", 2),
+        ("Right", 3),
+        ("Left", 2),
+        ("Next", 7),   # Page Down
+        ("Prior", 2),  # Page Up
+        ("End", 159),
+        ("Left", 158),
+        ("Home", 1),
+        ("Left", 1),
+    ]
+
+    def test_keys_move_the_value_the_way_they_point(self):
+        program, main = self.started()
+        app = program.accessible()
+        bar = find_accessible(app, role="scroll bar", name="Passage counter")
+        self.assertIsNotNone(bar, "no scroll bar named 'Passage counter'")
+        bar.queryComponent().grabFocus()
+        time.sleep(0.3)
+        value = bar.queryValue()
+        self.assertEqual(value.currentValue, 1)
+        for keys, expected in self.STEPS:
+            with self.subTest(keys):
+                key(keys)
+                self.assertEqual(int(value.currentValue), expected)
+        key("Right")
+        self.assertTrue(page_text(app).startswith("1. The Open Door"),
+                        "the page did not follow the scroll bar to mycounter 2")
+
+    def test_wheel_keeps_its_direction(self):
+        program, main = self.started()
+        bar = find_accessible(program.accessible(), role="scroll bar", name="Passage counter")
+        x, y = bar.queryComponent().getPosition(pyatspi.DESKTOP_COORDS)
+        w, h = bar.queryComponent().getSize()
+        subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2)], check=True)
+        # A notch moves three small changes; down moves towards the end.
+        for button, expected in (("5", 4), ("5", 7), ("4", 4)):
+            with self.subTest(f"wheel button {button}"):
+                subprocess.run(["xdotool", "click", button], check=True)
+                time.sleep(0.3)
+                self.assertEqual(int(bar.queryValue().currentValue), expected)
+
+
+# --- the options dialog's font chooser -----------------------------------------
+
+class FontChooser(WindowManagerTest):
+    def test_ok_without_a_change_keeps_the_stored_face(self):
+        program, main = self.started()
+        key("ctrl+o")
+        options = program.wait_title("Options", 10)
+        self.assertIsNotNone(options, "the options dialog did not open")
+        key("alt+f")
+        chooser = program.wait_window(lambda w: w.title not in ("Options", ARABIC_CAPTION), 10)
+        self.assertIsNotNone(chooser, "the font chooser did not open")
+        frame = find_accessible(program.accessible(), name=chooser.title)
+        texts = []
+        self.collect_texts(frame, texts)
+        self.assertIn("Liberation Serif", texts,
+                      "the chooser does not open on the face the page shows for Times New Roman")
+        key("Return")  # the chooser's OK
+        self.assertIsNotNone(wait_for(lambda: all(w.id != chooser.id for w in program.windows()), 5))
+        key("Return")  # the options dialog's Ok
+        key("ctrl+x")  # Exit saves the settings
+        self.assertEqual(program.wait_exit(), 0)
+        self.assertRegex(program.settings(), r"(?m)^FontName=Times New Roman\r?$")
+
+    def collect_texts(self, node, texts, depth=0):
+        if node is None or depth > 10:
+            return
+        if node.getRoleName() == "text":
+            texts.append(text_of(node))
+        if node.getRoleName() != "list":
+            for child in node:
+                self.collect_texts(child, texts, depth + 1)
+
+
+# --- the all-headers list ------------------------------------------------------
+
+class HeadersList(WindowManagerTest):
+    TITLE = "All Headers from the Velmor Words"
+
+    def open_headers(self, program):
+        key("ctrl+h")
+        window = program.wait_title(self.TITLE, 10)
+        self.assertIsNotNone(window, "the all-headers window did not open")
+        frame = wait_for(lambda: find_accessible(program.accessible(), name=self.TITLE), 5)
+        return window, find_accessible(frame, role="list")
+
+    @staticmethod
+    def selected(listbox):
+        return [item.name for item in listbox
+                if item.getState().contains(pyatspi.STATE_SELECTED)]
+
+    def test_first_key_selects_the_first_row(self):
+        for first_key in ("Down", "Home"):
+            with self.subTest(first_key), Program() as program:
+                self.assertIsNotNone(program.wait_main())
+                window, listbox = self.open_headers(program)
+                self.assertEqual(self.selected(listbox), [])
+                key(first_key)
+                self.assertEqual(self.selected(listbox), ["-------ARABIC--------"])
+                key("Down", "Return")
+                self.assertIsNotNone(
+                    wait_for(lambda: all(w.id != window.id for w in program.windows()), 5),
+                    "Enter on a header did not close the list")
+                self.assertTrue(page_text(program.accessible()).startswith("1. The Open Door"))
+
+    def test_shortcut_restores_a_minimised_window(self):
+        for shortcut, title in (("ctrl+h", self.TITLE), ("ctrl+n", "Temporary Window")):
+            with self.subTest(title), Program() as program:
+                main = program.wait_main()
+                key(shortcut)
+                window = program.wait_title(title, 10)
+                self.assertIsNotNone(window)
+                subprocess.run(["xdotool", "windowminimize", "--sync", str(window.id)], check=True)
+                self.assertIsNotNone(wait_for(lambda: "HIDDEN" in Window(window.id).states, 5))
+                program.activate(main)
+                key(shortcut)
+                shown = program.wait_window(lambda w: w.title == title and "HIDDEN" not in w.states, 5)
+                self.assertIsNotNone(shown, f"{title} stayed minimised")
+                self.assertTrue(wait_for(lambda: active_window() == shown.id, 5),
+                                f"{title} is not the active window")
+
+
+# --- windows that go with the main window --------------------------------------
+
+class ClosingTheMainWindow(WindowManagerTest):
+    def test_options_and_about_do_not_keep_the_program_running(self):
+        for name, keys, title in (("options", ["ctrl+o"], "Options"),
+                                  ("About box", ["alt+h", "a"], "About...")):
+            with self.subTest(name), Program() as program:
+                main = program.wait_main()
+                key(*keys)
+                self.assertIsNotNone(program.wait_title(title, 10))
+                # As a taskbar closes a window: through the window manager.
+                subprocess.run(["wmctrl", "-i", "-c", hex(main.id)], check=True)
+                self.assertEqual(program.wait_exit(), 0,
+                                 f"the program kept running with {name} open: {program.windows()}")
+                self.assertIn("[Settings]", program.settings())
+
+    def test_temporary_window_keeps_the_program_running(self):
+        program, main = self.started()
+        key("ctrl+n")
+        temp = program.wait_title("Temporary Window", 10)
+        self.assertIsNotNone(temp)
+        subprocess.run(["wmctrl", "-i", "-c", hex(main.id)], check=True)
+        self.assertIsNone(program.wait_exit(2))
+        subprocess.run(["wmctrl", "-i", "-c", hex(temp.id)], check=True)
+        self.assertEqual(program.wait_exit(), 0)
+
+
+# --- no command line -----------------------------------------------------------
+
+class NoCommandLine(WindowManagerTest):
+    ARGUMENTS = [
+        ["-reverse"],
+        ["-style", "windows"],
+        ["-geometry", "300x200+0+0"],
+        ["-platform", "offscreen"],
+        ["VELMOR.MDB", "--help"],
+    ]
+
+    def picture(self, program, main):
+        """The main window's client area, without the search box and its blinking cursor."""
+        app = program.accessible()
+        find = find_accessible(app, role="text", name="Text to look for")
+        fx, fy = find.queryComponent().getPosition(pyatspi.DESKTOP_COORDS)
+        fw, fh = find.queryComponent().getSize()
+        main = wait_for(lambda: Centring.settled(main), 5) or main
+        image = grab(main.client)
+        x, y = main.client[:2]
+        image.paste((255, 0, 255), (fx - x, fy - y, fx - x + fw, fy - y + fh))
+        return main.frame, image
+
+    def test_arguments_change_nothing(self):
+        program, main = self.started()
+        frame, expected = self.picture(program, main)
+        program.close()
+        for args in self.ARGUMENTS:
+            with self.subTest(" ".join(args)), Program(args=args) as other:
+                other_main = other.wait_main()
+                self.assertIsNotNone(other_main, "no main window on the display:\n" + other.output())
+                other_frame, image = self.picture(other, other_main)
+                self.assertEqual(other_frame, frame)
+                self.assertEqual(image.tobytes(), expected.tobytes(),
+                                 "the main window looks different")
+
+
+# --- what a screen reader is told ----------------------------------------------
+
+class ScreenReader(WindowManagerTest):
+    def test_windows_are_frames_or_dialogs(self):
+        program, main = self.started()
+        for keys, title in ((["ctrl+h"], HeadersList.TITLE), (["ctrl+n"], "Temporary Window"),
+                            (["ctrl+o"], "Options"), (["alt+h", "a"], "About...")):
+            with self.subTest(title):
+                program.activate(main)
+                key(*keys)
+                self.assertIsNotNone(program.wait_title(title, 10))
+                node = wait_for(lambda: next((f for f in accessible_frames(program.accessible())
+                                              if f.name == title), None), 5)
+                self.assertIsNotNone(node)
+                self.assertIn(node.getRoleName(), ("frame", "dialog"))
+                key("Escape")
+
+    def test_drop_down_lists_say_what_they_are(self):
+        program, main = self.started()
+        app = program.accessible()
+        combo = find_accessible(app, role="combo box", name="Passage number")
+        self.assertIsNotNone(combo, "the passage-number list has no name of its own")
+        key("ctrl+o")
+        self.assertIsNotNone(program.wait_title("Options", 10))
+        combo = wait_for(lambda: find_accessible(program.accessible(), role="combo box",
+                                                 name="Paragraphs per page"), 5)
+        self.assertIsNotNone(combo, "the paragraphs-per-page list has no name of its own")
+
+
+# --- the selection in the page -------------------------------------------------
+
+class LineBreaks(WindowManagerTest):
+    # A body with each form of line break, and a word after it to find.
+    BODIES = [
+        ("CR CR LF", r"aa\r\r\nbb target1 here", "target1"),
+        ("lone CR", r"aa\rbb target2 here", "target2"),
+        ("lone LF", r"aa\nbb target3 here", "target3"),
+        ("CR LF", r"aa\r\nbb target4 here", "target4"),
+        ("a run of them", r"aa\n\r\r\n\r\n\rbb\n\ncc target5 here", "target5"),
+    ]
+
+    def test_found_text_is_selected_and_copied_exactly(self):
+        book = make_book(book_source(*(body for _, body, _ in self.BODIES)))
+        program, main = self.started(book=book)
+        app = program.accessible()
+        page = find_accessible(app, role="text", name="Passage text")
+        search_box = find_accessible(app, role="text", name="Text to look for")
+        for name, _, word in self.BODIES:
+            with self.subTest(name):
+                search_box.queryComponent().grabFocus()
+                key("ctrl+a")
+                type_text(word)
+                key("Return")  # Next
+                text = page.queryText()
+                self.assertEqual(text.getNSelections(), 1)
+                start, end = text.getSelection(0)
+                self.assertEqual(text.getText(start, end), word)
+                key("ctrl+c")
+                self.assertEqual(clipboard(), word)
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
