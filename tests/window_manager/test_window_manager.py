@@ -688,6 +688,27 @@ class ScreenReader(WindowManagerTest):
         self.assertIsNotNone(combo, "the paragraphs-per-page list has no name of its own")
 
 
+class OptionCircles(WindowManagerTest):
+    def test_circles_draw_whole_at_every_scale(self):
+        for scale in ("1", "1.25", "1.5", "2"):
+            with self.subTest(scale), Program(env={"QT_SCALE_FACTOR": scale}) as program:
+                self.assertIsNotNone(program.wait_main())
+                time.sleep(0.5)
+                app = program.accessible()
+                for name in ("Arabic", "Persian"):
+                    option = find_accessible(app, role="radio button", name=name)
+                    # AT-SPI speaks in device-independent pixels.
+                    x, y = option.queryComponent().getPosition(pyatspi.DESKTOP_COORDS)
+                    w, h = option.queryComponent().getSize()
+                    f = float(scale)
+                    rect = (round(x * f), round(y * f), round(w * f), round(h * f))
+                    image = grab(rect)
+                    background = image.getpixel((image.width - 1, image.height - 1))
+                    circle_columns = range(0, round(16 * f))
+                    for row in (0, image.height - 1):
+                        cut = [c for c in circle_columns if image.getpixel((c, row)) != background]
+                        self.assertEqual(cut, [], f"{name}: the circle is cut at row {row}")
+
 # --- the selection in the page -------------------------------------------------
 
 class LineBreaks(WindowManagerTest):
