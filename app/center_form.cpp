@@ -1,5 +1,6 @@
 #include "center_form.h"
 
+#include "frame_extents.h"
 #include "twips.h"
 
 #include <QEvent>
@@ -106,6 +107,10 @@ void CenterForm(QWidget& window)
     // Not framed yet: a frameless window keeps no frame; any other is placed
     // with the frame its siblings had, and again once its own frame is known.
     const bool frameless = window.windowFlags().testFlag(Qt::FramelessWindowHint);
+    if (!frameless && knownFrame().isNull()) {
+        if (const std::optional<QMargins> frame = requestFrameExtents(window))
+            knownFrame() = *frame;
+    }
     placeCentred(window, frameless ? QMargins() : knownFrame());
     if (!frameless &&
         !window.findChild<QObject*>(QStringLiteral("CentreWhenFramed"), Qt::FindDirectChildrenOnly))

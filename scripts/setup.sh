@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev libxcb1-dev
   # fonts the program names ("Times New Roman", "Arial" resolve to Liberation)
   fonts-liberation fontconfig
   # tests: the independent Jet reader, PDF inspection, a print queue, a desktop
