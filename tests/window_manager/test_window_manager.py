@@ -129,7 +129,6 @@ def splash_windows(pid):
 
 
 def screen_size():
-    m = re.search(r"(\d+)x(\d+)", run("xdpyinfo") or "")
     info = run("xwininfo", "-root")
     return (int(re.search(r"Width:\s+(\d+)", info).group(1)),
             int(re.search(r"Height:\s+(\d+)", info).group(1)))
@@ -495,9 +494,10 @@ class ScrollBarKeys(WindowManagerTest):
         for keys, expected in self.STEPS:
             with self.subTest(keys):
                 key(keys)
+                wait_for(lambda: int(value.currentValue) == expected, 3)
                 self.assertEqual(int(value.currentValue), expected)
         key("Right")
-        self.assertTrue(page_text(app).startswith("1. The Open Door"),
+        self.assertTrue(wait_for(lambda: page_text(app).startswith("1. The Open Door"), 3),
                         "the page did not follow the scroll bar to mycounter 2")
 
     def test_wheel_keeps_its_direction(self):
@@ -510,7 +510,7 @@ class ScrollBarKeys(WindowManagerTest):
         for button, expected in (("5", 4), ("5", 7), ("4", 4)):
             with self.subTest(f"wheel button {button}"):
                 subprocess.run(["xdotool", "click", button], check=True)
-                time.sleep(0.3)
+                wait_for(lambda: int(bar.queryValue().currentValue) == expected, 3)
                 self.assertEqual(int(bar.queryValue().currentValue), expected)
 
 
@@ -571,12 +571,14 @@ class HeadersList(WindowManagerTest):
                 window, listbox = self.open_headers(program)
                 self.assertEqual(self.selected(listbox), [])
                 key(first_key)
+                wait_for(lambda: self.selected(listbox), 3)
                 self.assertEqual(self.selected(listbox), ["-------ARABIC--------"])
                 key("Down", "Return")
                 self.assertIsNotNone(
                     wait_for(lambda: all(w.id != window.id for w in program.windows()), 5),
                     "Enter on a header did not close the list")
-                self.assertTrue(page_text(program.accessible()).startswith("1. The Open Door"))
+                self.assertTrue(wait_for(lambda: page_text(program.accessible()).startswith(
+                    "1. The Open Door"), 3), "Enter did not jump to the passage")
 
     def test_shortcut_restores_a_minimised_window(self):
         for shortcut, title in (("ctrl+h", self.TITLE), ("ctrl+n", "Temporary Window")):
@@ -734,10 +736,12 @@ class LineBreaks(WindowManagerTest):
                 type_text(word)
                 key("Return")  # Next
                 text = page.queryText()
+                wait_for(lambda: text.getNSelections() == 1, 3)
                 self.assertEqual(text.getNSelections(), 1)
                 start, end = text.getSelection(0)
                 self.assertEqual(text.getText(start, end), word)
                 key("ctrl+c")
+                wait_for(lambda: clipboard() == word, 3)
                 self.assertEqual(clipboard(), word)
 
 
