@@ -34,3 +34,12 @@ start_openbox() {
   cat "$scratch/openbox.log" >&2
   return 1
 }
+
+# stop_private_xvfb ends the window manager and the X server that the
+# functions above started, if they did.
+stop_private_xvfb() {
+  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  wm_pid= xvfb_pid=
+}

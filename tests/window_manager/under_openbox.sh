@@ -18,19 +18,10 @@ done
   { echo "SKIP: python3-pyatspi or python3-pil is not installed (scripts/setup.sh)"; exit 77; }
 [ -x /usr/libexec/at-spi-bus-launcher ] || { echo "SKIP: at-spi2-core is not installed"; exit 77; }
 
-scratch=$(mktemp -d)
-xvfb_pid=
-wm_pid=
-cleanup() {
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
 # shellcheck source=../../scripts/lib/private_xvfb.sh
 . "$here/../../scripts/lib/private_xvfb.sh"
+scratch=$(mktemp -d)
+trap 'stop_private_xvfb; rm -rf "$scratch"' EXIT
 start_private_xvfb "$scratch" 1280x1024x24 || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
 start_openbox "$scratch" "$xvfb_display" || { echo "FAIL: openbox did not start" >&2; exit 1; }
 
