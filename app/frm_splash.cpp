@@ -29,11 +29,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == &m_window && event->type() == QEvent::Expose)
-            QTimer::singleShot(0, &m_loop, [this] {
-                if (m_window.isExposed())
-                    m_loop.quit();
-            });
+        // The loop ends once this event, which paints the window, is handled.
+        if (watched == &m_window && event->type() == QEvent::Expose && m_window.isExposed())
+            m_loop.quit();
         return QObject::eventFilter(watched, event);
     }
 
