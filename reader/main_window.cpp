@@ -97,7 +97,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == hsbVelmor && event->type() == QEvent::KeyPress) {
         bool handled = false;
-        handleEvent([&] { handled = hsbVelmor_Arrow(*static_cast<QKeyEvent*>(event)); });
+        handleEvent([&] { handled = hsbVelmor_KeyDown(*static_cast<QKeyEvent*>(event)); });
         return handled;
     }
     if (watched == m_listView && event->type() == QEvent::ShortcutOverride &&

@@ -24,7 +24,7 @@ void frmMain::connectPaging()
     hsbVelmor->installEventFilter(this);
 }
 
-bool frmMain::hsbVelmor_Arrow(const QKeyEvent& key)
+bool frmMain::hsbVelmor_KeyDown(const QKeyEvent& key)
 {
     if (key.modifiers() & ~Qt::KeypadModifier)
         return false;
