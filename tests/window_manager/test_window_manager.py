@@ -517,25 +517,42 @@ class ScrollBarKeys(WindowManagerTest):
 # --- the options dialog's font chooser -----------------------------------------
 
 class FontChooser(WindowManagerTest):
+    CASES = [
+        # name, stored settings, what the chooser opens on, what is stored after OK, OK, Exit
+        ("default face", None, ["Liberation Serif", "Regular", "12"],
+         {"FontName": "Times New Roman", "FontSize": "12", "FontBold": "0", "FontItalic": "0"}),
+        ("bold italic Arial", "[Settings]\nFontName=Arial\nFontSize=14\nFontBold=-1\n"
+                              "FontItalic=-1\n",
+         ["Liberation Sans", "Bold Italic", "14"],
+         {"FontName": "Arial", "FontSize": "14", "FontBold": "-1", "FontItalic": "-1"}),
+    ]
+
     def test_ok_without_a_change_keeps_the_stored_face(self):
-        program, main = self.started()
-        key("ctrl+o")
-        options = program.wait_title("Options", 10)
-        self.assertIsNotNone(options, "the options dialog did not open")
-        key("alt+f")
-        chooser = program.wait_window(lambda w: w.title not in ("Options", ARABIC_CAPTION), 10)
-        self.assertIsNotNone(chooser, "the font chooser did not open")
-        frame = find_accessible(program.accessible(), name=chooser.title)
-        texts = []
-        self.collect_texts(frame, texts)
-        self.assertIn("Liberation Serif", texts,
-                      "the chooser does not open on the face the page shows for Times New Roman")
-        key("Return")  # the chooser's OK
-        self.assertIsNotNone(wait_for(lambda: all(w.id != chooser.id for w in program.windows()), 5))
-        key("Return")  # the options dialog's Ok
-        key("ctrl+x")  # Exit saves the settings
-        self.assertEqual(program.wait_exit(), 0)
-        self.assertRegex(program.settings(), r"(?m)^FontName=Times New Roman\r?$")
+        for name, settings, opens_on, stored in self.CASES:
+            with self.subTest(name), Program(settings=settings) as program:
+                self.assertIsNotNone(program.wait_main())
+                key("ctrl+o")
+                self.assertIsNotNone(program.wait_title("Options", 10), "no options dialog")
+                key("alt+f")
+                chooser = program.wait_window(
+                    lambda w: w.title not in ("Options", ARABIC_CAPTION), 10)
+                self.assertIsNotNone(chooser, "the font chooser did not open")
+                frame = next((f for f in accessible_frames(program.accessible())
+                              if f.name == chooser.title), None)
+                texts = []
+                self.collect_texts(frame, texts)
+                for text in opens_on:
+                    self.assertIn(text, texts, "the chooser does not open on the face, style "
+                                               "and size the page shows")
+                key("Return")  # the chooser's OK
+                self.assertIsNotNone(
+                    wait_for(lambda: all(w.id != chooser.id for w in program.windows()), 5))
+                key("Return")  # the options dialog's Ok
+                key("ctrl+x")  # Exit saves the settings
+                self.assertEqual(program.wait_exit(), 0)
+                saved = program.settings()
+                for field, value in stored.items():
+                    self.assertRegex(saved, rf"(?m)^{field}={re.escape(value)}\r?$")
 
     def collect_texts(self, node, texts, depth=0):
         if node is None or depth > 10:
