@@ -42,8 +42,9 @@ void placeCentred(QWidget& window, const QMargins& frame)
         window.move(target);
 }
 
-// Centres its window again, with the real frame, when the window manager has
-// framed it: the frame is known only once the window is first exposed.
+// Centres its window again with its frame: when it is shown, if the window
+// manager has announced the frame by then, and when the window manager has
+// framed it, which is known once the window is first exposed.
 class CentreWhenFramed final : public QObject
 {
 public:
@@ -58,13 +59,26 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == m_window && event->type() == QEvent::Show)
-            watchHandle();
+            shown();
         else if (watched == m_handle && event->type() == QEvent::Expose && m_handle->isExposed())
             framed();
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    // Just before the window is mapped: the window manager's answer to the
+    // frame request has come meanwhile, and the window is placed with it.
+    void shown()
+    {
+        watchHandle();
+        if (knownFrame().isNull() && m_window) {
+            if (const std::optional<QMargins> frame = frameExtents(*m_window)) {
+                knownFrame() = *frame;
+                placeCentred(*m_window, *frame);
+            }
+        }
+    }
+
     void watchHandle()
     {
         QWindow* handle = m_window ? m_window->windowHandle() : nullptr;
@@ -107,10 +121,8 @@ void CenterForm(QWidget& window)
     // Not framed yet: a frameless window keeps no frame; any other is placed
     // with the frame its siblings had, and again once its own frame is known.
     const bool frameless = window.windowFlags().testFlag(Qt::FramelessWindowHint);
-    if (!frameless && knownFrame().isNull()) {
-        if (const std::optional<QMargins> frame = requestFrameExtents(window))
-            knownFrame() = *frame;
-    }
+    if (!frameless && knownFrame().isNull())
+        requestFrameExtents(window);
     placeCentred(window, frameless ? QMargins() : knownFrame());
     if (!frameless &&
         !window.findChild<QObject*>(QStringLiteral("CentreWhenFramed"), Qt::FindDirectChildrenOnly))

@@ -1,9 +1,6 @@
 #include "frame_extents.h"
 
-#include <QByteArray>
-#include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QThread>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -14,15 +11,17 @@
 
 namespace {
 
-// A window manager answers at once; a display that does not answer must not
-// hold up the first window for long.
-constexpr int kAnswerWaitMs = 100;
-
 struct FreeReply
 {
     void operator()(void* reply) const { std::free(reply); }
 };
 template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
+
+xcb_connection_t* x11Connection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
 
 xcb_atom_t atom(xcb_connection_t* connection, const char* name)
 {
@@ -56,43 +55,37 @@ bool supported(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t reque
 
 } // namespace
 
-std::optional<QMargins> requestFrameExtents(QWidget& window)
+void requestFrameExtents(QWidget& window)
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = x11Connection();
     if (!connection)
-        return std::nullopt;
+        return;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     const xcb_atom_t request = atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-    const xcb_atom_t extents = atom(connection, "_NET_FRAME_EXTENTS");
-    if (!screen || request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE ||
-        !supported(connection, screen->root, request))
-        return std::nullopt;
-
-    const auto id = xcb_window_t(window.winId());
+    if (!screen || request == XCB_ATOM_NONE || !supported(connection, screen->root, request))
+        return;
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
-    message.window = id;
+    message.window = xcb_window_t(window.winId());
     message.type = request;
     xcb_send_event(connection, 0, screen->root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(connection);
+}
 
-    // Qt's own event reader takes the property's change notice, so the
-    // property itself is read until it is there.
-    QElapsedTimer waited;
-    waited.start();
-    do {
-        const Reply<xcb_get_property_reply_t> reply =
-            property(connection, id, extents, XCB_ATOM_CARDINAL, 4);
-        if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) == 16) {
-            const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
-            // left, right, top, bottom
-            return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
-        }
-        QThread::usleep(200);
-    } while (waited.elapsed() < kAnswerWaitMs);
-    return std::nullopt;
+std::optional<QMargins> frameExtents(const QWidget& window)
+{
+    xcb_connection_t* connection = x11Connection();
+    if (!connection || !window.internalWinId())
+        return std::nullopt;
+    const Reply<xcb_get_property_reply_t> reply =
+        property(connection, xcb_window_t(window.internalWinId()),
+                 atom(connection, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16)
+        return std::nullopt;
+    const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    // left, right, top, bottom
+    return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
 }

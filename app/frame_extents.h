@@ -8,7 +8,12 @@
 
 class QWidget;
 
-// On X11 with a window manager that answers _NET_REQUEST_FRAME_EXTENTS: the
-// frame it will draw around window (whose native window this creates, not
-// yet shown). nullopt elsewhere, or when no answer comes within a short wait.
-std::optional<QMargins> requestFrameExtents(QWidget& window);
+// On X11, when the window manager supports _NET_REQUEST_FRAME_EXTENTS: asks
+// it for the frame it will draw around window (creating the window's native
+// window, not yet shown). The answer comes later; frameExtents() reads it.
+// Does nothing elsewhere.
+void requestFrameExtents(QWidget& window);
+
+// The frame the window manager has announced for window, if it has; nullopt
+// before its answer, without a native window, or off X11. Does not wait.
+std::optional<QMargins> frameExtents(const QWidget& window);
