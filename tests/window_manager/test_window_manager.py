@@ -27,8 +27,9 @@ SAMPLE_BOOK = os.environ.get("VELMOR_SAMPLE_BOOK", "")
 ARABIC_CAPTION = "Velmor Words: From the Arabic"
 
 
+# Every tool runs with a time limit, so that none can hang the tests.
 def run(*args):
-    return subprocess.run(args, capture_output=True, text=True, check=False).stdout
+    return subprocess.run(args, capture_output=True, text=True, check=False, timeout=30).stdout
 
 
 def wait_for(predicate, timeout=15.0, interval=0.05):
@@ -45,12 +46,12 @@ def wait_for(predicate, timeout=15.0, interval=0.05):
 
 def key(*keys):
     """Real key presses, sent to the window that has the keyboard focus."""
-    subprocess.run(["xdotool", "key", "--delay", "60", *keys], check=True)
+    subprocess.run(["xdotool", "key", "--delay", "60", *keys], check=True, timeout=30)
     time.sleep(0.3)
 
 
 def type_text(text):
-    subprocess.run(["xdotool", "type", "--delay", "30", text], check=True)
+    subprocess.run(["xdotool", "type", "--delay", "30", text], check=True, timeout=30)
     time.sleep(0.3)
 
 
@@ -285,7 +286,7 @@ class Program:
             return None
 
     def activate(self, window):
-        subprocess.run(["xdotool", "windowactivate", "--sync", str(window.id)], check=False)
+        subprocess.run(["xdotool", "windowactivate", "--sync", str(window.id)], check=False, timeout=30)
         time.sleep(0.3)
 
     def accessible(self):
@@ -317,7 +318,7 @@ def make_book(source_text):
     with open(source, "w", encoding="utf-8") as f:
         f.write(source_text)
     out = os.path.join(directory, "VELMOR.MDB")
-    subprocess.run([DB_TOOL, "build", source, out], check=True)
+    subprocess.run([DB_TOOL, "build", source, out], check=True, timeout=30)
     return out
 
 
@@ -505,11 +506,11 @@ class ScrollBarKeys(WindowManagerTest):
         bar = find_accessible(program.accessible(), role="scroll bar", name="Passage counter")
         x, y = bar.queryComponent().getPosition(pyatspi.DESKTOP_COORDS)
         w, h = bar.queryComponent().getSize()
-        subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2)], check=True)
+        subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2)], check=True, timeout=30)
         # A notch moves three small changes; down moves towards the end.
         for button, expected in (("5", 4), ("5", 7), ("4", 4)):
             with self.subTest(f"wheel button {button}"):
-                subprocess.run(["xdotool", "click", button], check=True)
+                subprocess.run(["xdotool", "click", button], check=True, timeout=30)
                 wait_for(lambda: int(bar.queryValue().currentValue) == expected, 3)
                 self.assertEqual(int(bar.queryValue().currentValue), expected)
 
@@ -604,7 +605,7 @@ class HeadersList(WindowManagerTest):
                 key(shortcut)
                 window = program.wait_title(title, 10)
                 self.assertIsNotNone(window)
-                subprocess.run(["xdotool", "windowminimize", "--sync", str(window.id)], check=True)
+                subprocess.run(["xdotool", "windowminimize", "--sync", str(window.id)], check=True, timeout=30)
                 self.assertIsNotNone(wait_for(lambda: "HIDDEN" in Window(window.id).states, 5))
                 program.activate(main)
                 key(shortcut)
@@ -625,7 +626,7 @@ class ClosingTheMainWindow(WindowManagerTest):
                 key(*keys)
                 self.assertIsNotNone(program.wait_title(title, 10))
                 # As a taskbar closes a window: through the window manager.
-                subprocess.run(["wmctrl", "-i", "-c", hex(main.id)], check=True)
+                subprocess.run(["wmctrl", "-i", "-c", hex(main.id)], check=True, timeout=30)
                 self.assertEqual(program.wait_exit(), 0,
                                  f"the program kept running with {name} open: {program.windows()}")
                 self.assertIn("[Settings]", program.settings())
@@ -635,9 +636,9 @@ class ClosingTheMainWindow(WindowManagerTest):
         key("ctrl+n")
         temp = program.wait_title("Temporary Window", 10)
         self.assertIsNotNone(temp)
-        subprocess.run(["wmctrl", "-i", "-c", hex(main.id)], check=True)
+        subprocess.run(["wmctrl", "-i", "-c", hex(main.id)], check=True, timeout=30)
         self.assertIsNone(program.wait_exit(2))
-        subprocess.run(["wmctrl", "-i", "-c", hex(temp.id)], check=True)
+        subprocess.run(["wmctrl", "-i", "-c", hex(temp.id)], check=True, timeout=30)
         self.assertEqual(program.wait_exit(), 0)
 
 
