@@ -119,7 +119,7 @@ def program_windows(pid):
 
 
 def splash_windows(pid):
-    """The splash: a window of the program that the window manager does not frame."""
+    """The program's window of the splash type, once it is mapped."""
     ids = run("xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "^Velmor$").split()
     found = []
     for wid in ids:
@@ -342,14 +342,17 @@ class StartUpMessages(WindowManagerTest):
     """Every message box of a failing start is on top, readable and focused."""
 
     CASES = [
-        # name, book contents (None: no file), settings, the start of the first message
-        ("missing book", None, None, 'The file "VELMOR.MDB" does not exist.'),
-        ("damaged book", b"this is not an Access file" * 100, None, None),
-        ("stored page size 11", "sample", "[Settings]\nParagraphsPerPage=11\n", "Error:"),
+        # name, book contents (None: no file), settings, how each message in turn begins
+        ("missing book", None, None,
+         [r'The file ".*VELMOR\.MDB" does not exist\.', r"Error: The file "]),
+        ("not an Access file", b"this is not an Access file" * 100, None,
+         [r'The file ".*VELMOR\.MDB" .*not an Access database', r"Error: "]),
+        ("stored page size 11", "sample", "[Settings]\nParagraphsPerPage=11\n",
+         [r"Error:\r?\n\r?\nYou need Sarvanex"]),
     ]
 
     def test_messages_are_on_top_and_take_the_keys(self):
-        for name, contents, settings, first_text in self.CASES:
+        for name, contents, settings, texts in self.CASES:
             with self.subTest(name):
                 book = None
                 if contents == "sample":
@@ -359,23 +362,19 @@ class StartUpMessages(WindowManagerTest):
                     with open(book, "wb") as f:
                         f.write(contents)
                 with Program(book=book, settings=settings) as program:
-                    self.check_messages(program, first_text)
+                    self.check_messages(program, texts)
 
-    def check_messages(self, program, first_text):
+    def check_messages(self, program, texts):
         """Each box in turn: on top, focused, closed with Enter; then the program ends."""
-        shown = 0
-        while True:
-            box = program.wait_message(timeout=15 if shown == 0 else 3)
-            if box is None:
-                break
-            shown += 1
-            self.check_box_on_top(program, box, first_text if shown == 1 else None)
+        for text in texts:
+            box = program.wait_message()
+            self.assertIsNotNone(box, f"no message box reading {text!r}:\n" + program.output())
+            self.check_box_on_top(program, box, text)
             key("Return")
             wait_for(lambda: box.id not in [w.id for w in program.windows()], 5)
-        self.assertGreater(shown, 0, "no message box appeared:\n" + program.output())
-        self.assertEqual(program.wait_exit(), 0, "the program did not end after its message")
+        self.assertEqual(program.wait_exit(), 0, "the program did not end after its messages")
 
-    def check_box_on_top(self, program, box, first_text):
+    def check_box_on_top(self, program, box, text):
         # The window manager may take a moment to give the new box the focus.
         self.assertTrue(wait_for(lambda: active_window() == box.id, 5),
                         f"the message box {box} does not have the keyboard focus "
@@ -387,10 +386,9 @@ class StartUpMessages(WindowManagerTest):
         image = grab(box.client)
         self.assertEqual(count_pixels(image, lambda p: splash_navy(p) or splash_gold(p)), 0,
                          "the splash picture shows through the message box")
-        if first_text:
-            label = find_accessible(program.accessible(), role="label",
-                                    name=lambda n: n.startswith(first_text))
-            self.assertIsNotNone(label, f"no label of the box begins with {first_text!r}")
+        label = find_accessible(program.accessible(), role="label",
+                                name=lambda n: re.match(text, n) is not None)
+        self.assertIsNotNone(label, f"no label of the box reads {text!r}")
 
 
 # --- the splash ----------------------------------------------------------------
