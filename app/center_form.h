@@ -17,7 +17,9 @@ TwipsPosition centeredPosition(double screenWidth, double screenHeight, double w
 
 // Places window in the middle of its screen (the primary screen when it has
 // none), using the whole screen's geometry, not the part left free by panels.
-// The window's outer size counts: its frame once it has been shown, before
-// that only its client area, because no frame is known yet. Width and height
-// are not changed.
+// The window's outer size counts, frame included. The frame is known once
+// the window manager has framed the window; until then the window is placed
+// with the frame the program's last framed window had (none for a frameless
+// window or the first window), and placed again when it gets its own frame.
+// Width and height are not changed.
 void CenterForm(QWidget& window);

@@ -1,11 +1,47 @@
 #include "frm_splash.h"
 
 #include "center_form.h"
+#include "dialog_font.h"
 #include "icons.h"
 #include "twips.h"
 
+#include <QApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+// How long the splash waits to be mapped; a display that never maps it
+// must not hold up the start.
+constexpr int kExposureWaitMs = 500;
+
+// Ends an event loop when its window is exposed.
+class ExposureWatch final : public QObject
+{
+public:
+    ExposureWatch(QWindow& window, QEventLoop& loop) : m_window(window), m_loop(loop)
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The loop ends once this event, which paints the window, is handled.
+        if (watched == &m_window && event->type() == QEvent::Expose && m_window.isExposed())
+            m_loop.quit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWindow& m_window;
+    QEventLoop& m_loop;
+};
+
+} // namespace
 
 frmSplash::frmSplash(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
@@ -31,4 +67,22 @@ frmSplash::frmSplash(QWidget* parent)
     // Load: centre it. The stacking call the original made only keeps the
     // splash above other windows; WindowStaysOnTopHint does that.
     CenterForm(*this);
+}
+
+void frmSplash::showPainted()
+{
+    show();
+    // The window manager maps the splash meanwhile: load the font database
+    // now, which the splash and the main window need anyway.
+    dialogFont();
+    QWindow* window = windowHandle();
+    if (window && !window->isExposed()) {
+        QEventLoop loop;
+        const ExposureWatch watch(*window, loop);
+        QTimer::singleShot(kExposureWaitMs, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    repaint();
+    // Hands the drawing to the display before the slow steps begin.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

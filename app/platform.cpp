@@ -4,9 +4,11 @@
 #include <QColorDialog>
 #include <QFont>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -39,6 +41,13 @@ void QtPlatform::message(QWidget* parent, const QString& text, MessageIcon icon)
 {
     QMessageBox box(boxIcon(icon), QStringLiteral("Velmor"), text, QMessageBox::Ok, parent);
     box.setWindowModality(Qt::ApplicationModal);
+    // Above every other window, the splash that stays on top while the
+    // program starts included, and with the keyboard focus.
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    QTimer::singleShot(0, &box, [&box] {
+        box.raise();
+        box.activateWindow();
+    });
     box.exec();
 }
 
@@ -63,11 +72,18 @@ std::optional<FontChoice> QtPlatform::chooseFont(QWidget* parent, const FontChoi
         font.setPointSizeF(initial.pointSize);
     font.setBold(initial.bold);
     font.setItalic(initial.italic);
+    // A stored face that is not installed under its own name ("Times New
+    // Roman") is shown in the face fontconfig matches for it; the chooser
+    // opens on that face, and keeps the stored name unless the reader picks
+    // another face.
+    const QString shownFamily = QFontInfo(font).family();
+    font.setFamily(shownFamily);
     bool ok = false;
     const QFont chosen = QFontDialog::getFont(&ok, font, parent);
     if (!ok)
         return std::nullopt;
-    return FontChoice{chosen.family(), chosen.pointSizeF(), chosen.bold(), chosen.italic()};
+    const QString name = chosen.family() == shownFamily ? initial.name : chosen.family();
+    return FontChoice{name, chosen.pointSizeF(), chosen.bold(), chosen.italic()};
 }
 
 bool QtPlatform::choosePrinter(QWidget* parent, QPrinter& printer)

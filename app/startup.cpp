@@ -1,6 +1,5 @@
 #include "startup.h"
 
-#include "dialog_font.h"
 #include "frm_splash.h"
 #include "globals.h"
 #include "main_window.h"
@@ -51,13 +50,7 @@ frmMain* StartUp()
         std::unique_ptr<frmSplash> splash;
         try {
             splash = std::make_unique<frmSplash>();
-            splash->show();
-            // The window manager maps the splash meanwhile: load the font
-            // database now, which the splash and the main window need anyway.
-            dialogFont();
-            splash->repaint();
-            // Map and paint it now, before the slow steps, without taking input.
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            splash->showPainted();
 
             LoadSettings();
 

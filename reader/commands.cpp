@@ -20,10 +20,13 @@ namespace {
 
 constexpr std::array<qint16, 5> kFontSizes = {10, 14, 17, 24, 30};
 
-// Shows a window created on demand, or brings the open one to the front.
+// Shows a window created on demand, or brings the open one to the front,
+// restored if it was minimised.
 template <typename Window, typename Create> void showWindow(QPointer<Window>& window, Create create)
 {
     if (window) {
+        if (window->isMinimized())
+            window->showNormal();
         window->raise();
         window->activateWindow();
         return;

@@ -6,6 +6,7 @@
 
 #include "dialog_font.h"
 #include "platform.h"
+#include "screen_reader.h"
 #include "twips.h"
 
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 #include <stdexcept>
@@ -80,8 +82,21 @@ void frmMain::placeControl(QWidget* control, const QRectF& twips)
     if (twips.width() < 0 || twips.height() < 0)
         throw std::invalid_argument("negative control size");
     control->setProperty(kTwipsProperty, twips);
-    control->setGeometry(twipsToPixels(twips.left()), twipsToPixels(twips.top()),
-                         twipsToPixels(twips.width()), twipsToPixels(twips.height()));
+    QRect pixels(twipsToPixels(twips.left()), twipsToPixels(twips.top()),
+                 twipsToPixels(twips.width()), twipsToPixels(twips.height()));
+    // An option's circle is taller than the designed 13 pixels: the control
+    // grows about its middle so that the circle is drawn whole, with a pixel
+    // of background above and below at every pixel ratio.
+    if (qobject_cast<QRadioButton*>(control)) {
+        const int needed =
+            control->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, control) +
+            2;
+        if (pixels.height() < needed) {
+            const int grow = needed - pixels.height();
+            pixels.adjust(0, -(grow / 2), 0, grow - grow / 2);
+        }
+    }
+    control->setGeometry(pixels);
 }
 
 void frmMain::createControls()
@@ -98,6 +113,7 @@ void frmMain::createControls()
 
     famJump = named(new QGroupBox(tr("Jump quickly to..."), m_client), QStringLiteral("famJump"));
     cboSection = named(new QComboBox(famJump), QStringLiteral("cboSection"));
+    reportNamedList(*cboSection);
     cboSection->setEditable(false);
     cboSection->setAccessibleName(tr("Passage number"));
     optSection[1] =

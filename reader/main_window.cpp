@@ -6,6 +6,8 @@
 
 #include "center_form.h"
 #include "database_location.h"
+#include "frm_about.h"
+#include "frm_options.h"
 #include "icons.h"
 #include "maker.h"
 #include "passages.h"
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 {
@@ -67,6 +70,11 @@ void frmMain::closeEvent(QCloseEvent* event)
         }
     });
     event->accept();
+    // Only the temporary window and the all-headers list outlive the main window.
+    if (m_options)
+        m_options->close();
+    if (m_about)
+        m_about->close();
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
@@ -86,6 +94,11 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         return false;
+    }
+    if (watched == hsbVelmor && event->type() == QEvent::KeyPress) {
+        bool handled = false;
+        handleEvent([&] { handled = hsbVelmor_KeyDown(*static_cast<QKeyEvent*>(event)); });
+        return handled;
     }
     if (watched == m_listView && event->type() == QEvent::ShortcutOverride &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {

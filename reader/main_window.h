@@ -117,6 +117,8 @@ private:
     void connectPaging();
     void hsbVelmor_Change();
     void hsbVelmor_Scroll(int position);
+    // Left and Right on the focused scroll bar: true when the key was one of them.
+    bool hsbVelmor_KeyDown(const QKeyEvent& key);
     void counterJump(int value);
     void mnuPara_Click(int index);
     // search.cpp

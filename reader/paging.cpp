@@ -7,6 +7,7 @@
 #include "platform.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QScrollBar>
 
 void frmMain::connectPaging()
@@ -18,6 +19,25 @@ void frmMain::connectPaging()
             [this] { handleEvent([&] { hsbVelmor_Change(); }); });
     connect(hsbVelmor, &QScrollBar::sliderMoved, this,
             [this](int position) { handleEvent([&] { hsbVelmor_Scroll(position); }); });
+    // Qt's scroll bar inverts its keys so that the wheel turns the natural
+    // way, which sends Left and Right of a horizontal bar backwards.
+    hsbVelmor->installEventFilter(this);
+}
+
+bool frmMain::hsbVelmor_KeyDown(const QKeyEvent& key)
+{
+    if (key.modifiers() & ~Qt::KeypadModifier)
+        return false;
+    bool towardsMaximum = false;
+    if (key.key() == Qt::Key_Right)
+        towardsMaximum = true;
+    else if (key.key() != Qt::Key_Left)
+        return false;
+    if (hsbVelmor->isRightToLeft())
+        towardsMaximum = !towardsMaximum;
+    hsbVelmor->triggerAction(towardsMaximum ? QAbstractSlider::SliderSingleStepAdd
+                                            : QAbstractSlider::SliderSingleStepSub);
+    return true;
 }
 
 void frmMain::hsbVelmor_Change()

@@ -6,6 +6,7 @@
 
 #include "dialog_font.h"
 #include "globals.h"
+#include "line_breaks.h"
 #include "maker.h"
 #include "passages.h"
 #include "platform.h"
@@ -26,7 +27,7 @@ const QString kBlankLine = QStringLiteral("\r\n\r\n");
 // A number read from a field, in decimal without blanks.
 QString numberText(double n)
 {
-    return QString::number(n, 'g', QLocale::FloatingPointShortest);
+    return QString::number(n, 'f', QLocale::FloatingPointShortest);
 }
 
 // The text one record adds to the page.
@@ -49,26 +50,6 @@ QString drawingFailureMessage(const QString& description)
            QStringLiteral("\r\n\r\nMake sure VELMOR.MDB is in the same directory as the main "
                           "program, VELMOR.EXE\r\n\r\nThis program will now exit. Info? write ") +
            QString::fromUtf8(kMakerEmail);
-}
-
-// The text box holds each CR LF of the page text as one line break; these two
-// are the only places that translate between the page's positions and the
-// text box's.
-QString displayText(const QString& page)
-{
-    QString text = page;
-    text.replace(kCrLf, QStringLiteral("\n"));
-    return text;
-}
-
-qsizetype displayPosition(const QString& page, qsizetype pagePosition)
-{
-    qsizetype position = pagePosition;
-    for (qsizetype i = 0; i + 1 < page.size() && i < pagePosition; ++i) {
-        if (page.at(i) == QLatin1Char('\r') && page.at(i + 1) == QLatin1Char('\n'))
-            --position;
-    }
-    return position;
 }
 
 } // namespace
@@ -133,7 +114,7 @@ void frmMain::unloadForFailure()
 
 void frmMain::showPage(const QString& text)
 {
-    txtVelmor->setPlainText(displayText(text));
+    txtVelmor->setPlainText(withLineFeeds(text));
     txtVelmor->document()->setModified(false);
     txtVelmor->moveCursor(QTextCursor::Start);
 }
@@ -142,8 +123,8 @@ void frmMain::selectInPage(qsizetype start, qsizetype length)
 {
     const QString page = pageText();
     QTextCursor cursor(txtVelmor->document());
-    cursor.setPosition(int(displayPosition(page, start)));
-    cursor.setPosition(int(displayPosition(page, start + length)), QTextCursor::KeepAnchor);
+    cursor.setPosition(int(lineFeedPosition(page, start)));
+    cursor.setPosition(int(lineFeedPosition(page, start + length)), QTextCursor::KeepAnchor);
     txtVelmor->setTextCursor(cursor);
 }
 

@@ -6,12 +6,14 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev libxcb1-dev
   # fonts the program names ("Times New Roman", "Arial" resolve to Liberation)
   fonts-liberation fontconfig
   # tests: the independent Jet reader, PDF inspection, a print queue, a desktop
   mdbtools poppler-utils cups cups-client cups-bsd printer-driver-cups-pdf
   xvfb xauth x11-utils xdotool openbox imagemagick desktop-file-utils appstream dpkg-dev file
+  # tests: a window manager's keys and clipboard, and a screen reader's view of the program
+  wmctrl xclip dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-pil
   # benchmarks and fuzzers
   libbenchmark-dev libsqlite3-dev clang libclang-rt-14-dev llvm time valgrind dbus-daemon
   python3 python3-matplotlib

@@ -5,6 +5,7 @@
 #include "icons.h"
 #include "passages.h"
 #include "platform.h"
+#include "screen_reader.h"
 #include "twips.h"
 
 #include <QGroupBox>
@@ -73,6 +74,7 @@ frmHeaders::frmHeaders(std::function<Recordset*()> recordset, QWidget* parent)
       m_recordset(std::move(recordset)), famVelmor(new QGroupBox(this)),
       lstAll(new QListWidget(famVelmor)), cmdAll(new QPushButton(this))
 {
+    reportAsWindow(*this);
     setObjectName(QStringLiteral("frmHeaders"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("All Headers from the Velmor Words"));
@@ -129,6 +131,9 @@ void frmHeaders::SetupScreen()
     } catch (const StoreError&) {
         // The rows read so far stay listed; the window shows no message.
     }
+    // No current row either, which the list would otherwise make of row 0
+    // when it gets the focus: the first Down or Home then selects row 0.
+    lstAll->setCurrentIndex(QModelIndex());
     try {
         recordset->moveFirst();
         if (shown)

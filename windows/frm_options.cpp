@@ -4,6 +4,7 @@
 #include "icons.h"
 #include "platform.h"
 #include "rgb_reference.h"
+#include "screen_reader.h"
 #include "window_setup.h"
 
 #include <QCloseEvent>
@@ -131,7 +132,10 @@ void frmoptions::buildControls()
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     placeTwips(*Label1, {120, 360, 1455, 615});
     cboParagraphsPerPage = new QComboBox(famGeneral);
+    reportNamedList(*cboParagraphsPerPage);
     nameControl(*cboParagraphsPerPage, QStringLiteral("cboParagraphsPerPage"), kLabel1Caption);
+    // A name that says what the list holds; the label keeps its caption.
+    cboParagraphsPerPage->setAccessibleName(QStringLiteral("Paragraphs per page"));
     for (int k = 1; k <= 10; ++k)
         cboParagraphsPerPage->addItem(QString::number(k), 0);
     placeTwips(*cboParagraphsPerPage, {1560, 480, 735, 315});

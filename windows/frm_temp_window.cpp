@@ -3,7 +3,9 @@
 #include "dialog_font.h"
 #include "globals.h"
 #include "icons.h"
+#include "line_breaks.h"
 #include "platform.h"
+#include "screen_reader.h"
 #include "window_setup.h"
 
 #include <QClipboard>
@@ -34,12 +36,6 @@ constexpr std::array<ButtonDesign, 3> kButtons{{
     {kClose, "Cl&ose", 6720},
 }};
 
-// A text box holds one character per line break.
-QString withLineFeeds(QString text)
-{
-    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
 } // namespace
 
 frmTempWindow::frmTempWindow(const QString& pageText, QWidget* parent)
@@ -47,6 +43,7 @@ frmTempWindow::frmTempWindow(const QString& pageText, QWidget* parent)
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       m_pageText(pageText)
 {
+    reportAsWindow(*this);
     setObjectName(QStringLiteral("frmTempWindow"));
     setWindowTitle(QStringLiteral("Temporary Window"));
     setWindowIcon(velmorIcon(VelmorIcon::Sun));

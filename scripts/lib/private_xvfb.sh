@@ -19,3 +19,27 @@ start_private_xvfb() {
   fi
   xvfb_display=:$(head -n1 "$scratch/display")
 }
+
+# start_openbox SCRATCH_DIR DISPLAY starts the openbox window manager on that
+# display, sets wm_pid, and returns non-zero (after printing openbox's log)
+# when it has not taken charge of the screen within ten seconds.
+start_openbox() {
+  local scratch=$1 display=$2
+  DISPLAY=$display openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 100); do
+    xprop -display "$display" -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  cat "$scratch/openbox.log" >&2
+  return 1
+}
+
+# stop_private_xvfb ends the window manager and the X server that the
+# functions above started, if they did.
+stop_private_xvfb() {
+  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  wm_pid= xvfb_pid=
+}

@@ -17,6 +17,8 @@
 #include <QStyleOptionGroupBox>
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 
 // Sets the application's default font for the lifetime of a test row.
@@ -163,6 +165,7 @@ private slots:
     void captionsFit();
     void windowIconMatchesDensity();
     void coveredExitButtonIsNeverSeen();
+    void optionCirclesDrawWhole();
 };
 
 void tst_HighDpi::initTestCase()
@@ -230,11 +233,16 @@ void tst_HighDpi::layoutKeepsProportions()
         const QRect actual = p.widget->geometry();
         const QRect expected(twipsToPixels(p.left), twipsToPixels(p.top), twipsToPixels(p.width),
                              twipsToPixels(p.height));
-        // Rounding each edge or each size may differ by a pixel, no more.
+        // Rounding each edge or each size may differ by a pixel, no more. An
+        // option may be taller than designed, about the same middle, to hold
+        // its circle (optionCirclesDrawWhole).
+        const bool option = qobject_cast<QRadioButton*>(p.widget) != nullptr;
+        const bool vertical = option ? qAbs(actual.center().y() - expected.center().y()) <= 1 &&
+                                           actual.height() >= expected.height() - 1
+                                     : qAbs(actual.y() - expected.y()) <= 1 &&
+                                           qAbs(actual.height() - expected.height()) <= 1;
         const bool close = qAbs(actual.x() - expected.x()) <= 1 &&
-                           qAbs(actual.y() - expected.y()) <= 1 &&
-                           qAbs(actual.width() - expected.width()) <= 1 &&
-                           qAbs(actual.height() - expected.height()) <= 1;
+                           qAbs(actual.width() - expected.width()) <= 1 && vertical;
         QVERIFY2(close, qPrintable(QStringLiteral("%1 at %2,%3 %4x%5, expected %6,%7 %8x%9")
                                        .arg(p.name)
                                        .arg(actual.x())
@@ -317,6 +325,39 @@ void tst_HighDpi::coveredExitButtonIsNeverSeen()
     const QImage withoutButton = client->grab().toImage();
     exitButton->show();
     QVERIFY2(withButton == withoutButton, "cmdExit shows through the frame that should cover it");
+}
+
+// Each option's circle lies wholly inside its control: the rows of device
+// pixels above and below the circle show only the background.
+void tst_HighDpi::optionCirclesDrawWhole()
+{
+    DesktopWindows windows;
+    QVERIFY2(windows.ready(), qPrintable(windows.error()));
+    frmMain* window = windows.openMainWindow();
+    QVERIFY(window);
+    for (QRadioButton* option : window->optSection) {
+        const QImage image = option->grab().toImage();
+        QStyleOptionButton style;
+        style.initFrom(option);
+        const QRect circle =
+            option->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &style, option);
+        const qreal ratio = image.devicePixelRatio();
+        const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
+        const int from = qMax(0, int(circle.left() * ratio));
+        const int to = qMin(image.width(), int(std::ceil((circle.right() + 1) * ratio)));
+        for (const int row : {0, image.height() - 1}) {
+            for (int x = from; x < to; ++x) {
+                QVERIFY2(image.pixel(x, row) == background,
+                         qPrintable(QStringLiteral("\"%1\": the circle (%2 px high at %3, in a "
+                                                   "control %4 px high) is cut at device row %5")
+                                        .arg(option->text())
+                                        .arg(circle.height())
+                                        .arg(circle.top())
+                                        .arg(option->height())
+                                        .arg(row)));
+            }
+        }
+    }
 }
 
 QTEST_MAIN(tst_HighDpi)

@@ -181,6 +181,34 @@ private slots:
         QVERIFY(!f.settingsSaved());
     }
 
+    // The book's writer stores whole ids; a reader's own file may hold any
+    // number, written into the page in plain decimals.
+    void numbersInPlainDecimals_data()
+    {
+        QTest::addColumn<double>("id");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("large negative") << -100000.0 << QStringLiteral("-100000. Passage");
+        QTest::newRow("small fraction") << 0.0001 << QStringLiteral("0.0001. Passage");
+        QTest::newRow("half") << -0.5 << QStringLiteral("-0.5. Passage");
+        QTest::newRow("sixteen digits") << -1e15 << QStringLiteral("-1000000000000000. Passage");
+        QTest::newRow("whole") << 12.0 << QStringLiteral("12. Passage");
+    }
+    void numbersInPlainDecimals()
+    {
+        QFETCH(double, id);
+        QFETCH(QString, page);
+        ReaderFixture f(std::nullopt);
+        JetTableData table = bookTable({});
+        table.columns[1].type = JetColumnType::Double;
+        table.rows.push_back({qint64(1), id, QStringLiteral("Passage"), QStringLiteral("Body.")});
+        QString error;
+        QVERIFY2(writeJetDatabase(f.dir.filePath(QStringLiteral("book/VELMOR.MDB")), {table},
+                                  JetVersion::Jet4, &error),
+                 qPrintable(error));
+        QVERIFY(f.open());
+        QCOMPARE(f.w().pageText(), page + QStringLiteral("\r\n\r\nBody."));
+    }
+
     void nullNumberIsFatal_data()
     {
         QTest::addColumn<std::vector<BookRow>>("rows");

@@ -10,5 +10,6 @@ int main(int argc, char** argv)
     failures += runTempWindowTests(argc, argv);
     failures += runAboutTests(argc, argv);
     failures += runLayoutTests(argc, argv);
+    failures += runLineBreaksTests(argc, argv);
     return failures == 0 ? 0 : 1;
 }

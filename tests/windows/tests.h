@@ -5,3 +5,4 @@ int runOptionsTests(int argc, char** argv);
 int runTempWindowTests(int argc, char** argv);
 int runAboutTests(int argc, char** argv);
 int runLayoutTests(int argc, char** argv);
+int runLineBreaksTests(int argc, char** argv);

@@ -1,0 +1,19 @@
+#pragma once
+// The frame a window manager will give a window, asked for before the window
+// is shown, so that the window can be placed once, frame included.
+
+#include <QMargins>
+
+#include <optional>
+
+class QWidget;
+
+// On X11, when the window manager supports _NET_REQUEST_FRAME_EXTENTS: asks
+// it for the frame it will draw around window (creating the window's native
+// window, not yet shown). The answer comes later; frameExtents() reads it.
+// Does nothing elsewhere.
+void requestFrameExtents(QWidget& window);
+
+// The frame the window manager has announced for window, if it has; nullopt
+// before its answer, without a native window, or off X11. Does not wait.
+std::optional<QMargins> frameExtents(const QWidget& window);

@@ -1,0 +1,765 @@
+"""Velmor on a desktop with a window manager.
+
+The real program runs on the private X server that under_openbox.sh started
+with openbox on it. The tests press real keys (xdotool), close windows as a
+taskbar would (wmctrl), and read back what a reader sees: the windows, their
+stacking, frames and states (xprop, xwininfo), the pixels on the screen, the
+clipboard (xclip) and what a screen reader is told (AT-SPI).
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+import pyatspi
+from PIL import ImageGrab
+
+DISPLAY = os.environ.get("DISPLAY", "")
+PROGRAM = os.environ.get("VELMOR_PROGRAM", "")
+DB_TOOL = os.environ.get("VELMOR_DB_TOOL", "")
+SAMPLE_BOOK = os.environ.get("VELMOR_SAMPLE_BOOK", "")
+
+ARABIC_CAPTION = "Velmor Words: From the Arabic"
+
+
+# Every tool runs with a time limit, so that none can hang the tests.
+def run(*args):
+    return subprocess.run(args, capture_output=True, text=True, check=False, timeout=30).stdout
+
+
+def wait_for(predicate, timeout=15.0, interval=0.05):
+    """The first true value of predicate() within timeout seconds, else None."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            return None
+        time.sleep(interval)
+
+
+def key(*keys):
+    """Real key presses, sent to the window that has the keyboard focus."""
+    subprocess.run(["xdotool", "key", "--delay", "60", *keys], check=True, timeout=30)
+    time.sleep(0.3)
+
+
+def type_text(text):
+    subprocess.run(["xdotool", "type", "--delay", "30", text], check=True, timeout=30)
+    time.sleep(0.3)
+
+
+# --- the X server ------------------------------------------------------------
+
+def root_property(name):
+    return run("xprop", "-root", name)
+
+
+def window_ids(text):
+    return [int(h, 16) for h in re.findall(r"0x[0-9a-fA-F]+", text)]
+
+
+def stacking():
+    """Managed windows, bottom to top."""
+    return window_ids(root_property("_NET_CLIENT_LIST_STACKING").split("#", 1)[-1])
+
+
+def active_window():
+    ids = window_ids(root_property("_NET_ACTIVE_WINDOW").split("#", 1)[-1])
+    return ids[0] if ids else None
+
+
+class Window:
+    """One top-level window of the program as the X server knows it."""
+
+    def __init__(self, wid):
+        self.id = wid
+        props = run("xprop", "-id", hex(wid), "WM_NAME", "_NET_WM_NAME", "_NET_WM_WINDOW_TYPE",
+                    "_NET_WM_STATE", "_NET_FRAME_EXTENTS", "_NET_WM_PID")
+        m = re.search(r'_NET_WM_NAME\(UTF8_STRING\) = "(.*)"', props) or \
+            re.search(r'WM_NAME\(\w+\) = "(.*)"', props)
+        self.title = m.group(1) if m else ""
+        self.types = re.findall(r"_NET_WM_WINDOW_TYPE_(\w+)", props)
+        self.states = re.findall(r"_NET_WM_STATE_(\w+)", props)
+        m = re.search(r"_NET_FRAME_EXTENTS\(CARDINAL\) = (\d+), (\d+), (\d+), (\d+)", props)
+        self.extents = tuple(int(v) for v in m.groups()) if m else (0, 0, 0, 0)
+        m = re.search(r"_NET_WM_PID\(CARDINAL\) = (\d+)", props)
+        self.pid = int(m.group(1)) if m else None
+        info = run("xwininfo", "-id", hex(wid))
+        field = lambda name: int(re.search(name + r":\s+(-?\d+)", info).group(1))
+        try:
+            self.client = (field("Absolute upper-left X"), field("Absolute upper-left Y"),
+                           field("Width"), field("Height"))
+            self.viewable = "IsViewable" in info
+        except AttributeError:  # gone meanwhile
+            self.client = (0, 0, 0, 0)
+            self.viewable = False
+
+    @property
+    def frame(self):
+        """Left, top, width, height of the window with its frame."""
+        x, y, w, h = self.client
+        left, right, top, bottom = self.extents
+        return (x - left, y - top, w + left + right, h + top + bottom)
+
+    def __repr__(self):
+        return f"<{hex(self.id)} {self.title!r} {self.types} {self.states} {self.client}>"
+
+
+def program_windows(pid):
+    """The program's visible top-level windows (the managed ones), bottom to top."""
+    windows = [Window(wid) for wid in stacking()]
+    return [w for w in windows if w.pid == pid and w.viewable]
+
+
+def splash_windows(pid):
+    """The program's window of the splash type, once it is mapped."""
+    ids = run("xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "^Velmor$").split()
+    found = []
+    for wid in ids:
+        w = Window(int(wid))
+        if "SPLASH" in w.types and w.viewable:
+            found.append(w)
+    return found
+
+
+def screen_size():
+    info = run("xwininfo", "-root")
+    return (int(re.search(r"Width:\s+(\d+)", info).group(1)),
+            int(re.search(r"Height:\s+(\d+)", info).group(1)))
+
+
+def grab(rect):
+    x, y, w, h = rect
+    return ImageGrab.grab(bbox=(x, y, x + w, y + h), xdisplay=DISPLAY).convert("RGB")
+
+
+def count_pixels(image, test):
+    return sum(1 for p in image.getdata() if test(p))
+
+
+def splash_navy(p):
+    """The deep blue of the splash picture's background."""
+    r, g, b = p
+    return r < 60 and g < 100 and b > 130
+
+
+def splash_gold(p):
+    """The gold of the splash picture's sun."""
+    r, g, b = p
+    return r > 200 and g > 150 and b < 90
+
+
+def clipboard():
+    return subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
+                          text=True, timeout=10, check=False).stdout
+
+
+# --- AT-SPI ------------------------------------------------------------------
+
+def accessible_app(pid):
+    def find():
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            try:
+                if app is not None and app.get_process_id() == pid:
+                    return app
+            except Exception:
+                pass
+        return None
+    return wait_for(find, timeout=10)
+
+
+def find_accessible(root, role=None, name=None, depth=0):
+    """The first node below root with that role name and name; list items are skipped."""
+    if root is None or depth > 12:
+        return None
+    try:
+        named = name is None or (name(root.name) if callable(name) else root.name == name)
+        if (role is None or root.getRoleName() == role) and named:
+            return root
+        if root.getRoleName() == "list":
+            return None
+        for child in root:
+            found = find_accessible(child, role, name, depth + 1)
+            if found is not None:
+                return found
+    except Exception:
+        return None
+    return None
+
+
+def accessible_frames(app):
+    return [app.getChildAtIndex(i) for i in range(app.childCount)]
+
+
+def text_of(node):
+    text = node.queryText()
+    return text.getText(0, text.characterCount)
+
+
+# --- the program ---------------------------------------------------------------
+
+BOOK_HEAD = """record 1 200
+header "From the Arabic"
+body "The opening paragraph."
+"""
+
+
+def book_source(*bodies, first_id=1):
+    """A book whose records after the opening paragraph hold these bodies."""
+    lines = [BOOK_HEAD]
+    for i, body in enumerate(bodies):
+        lines.append(f'record {i + 2} {first_id + i}\nheader "Header {i + 1}"\nbody "{body}"\n')
+    return "".join(lines)
+
+
+class Program:
+    """The program started in a scratch directory of its own.
+
+    The program file is copied into the scratch directory, so that no book
+    lies beside it; the book (a path, or None for none) is put into the
+    current directory, and the settings file into a private XDG_CONFIG_HOME.
+    """
+
+    def __init__(self, book=SAMPLE_BOOK, settings=None, args=(), env=None):
+        self.dir = tempfile.mkdtemp(prefix="velmor-wm-")
+        self.cwd = os.path.join(self.dir, "cwd")
+        self.config = os.path.join(self.dir, "config")
+        os.makedirs(self.cwd)
+        os.makedirs(os.path.join(self.config, "Velmor"))
+        os.makedirs(os.path.join(self.dir, "bin"))
+        self.program = os.path.join(self.dir, "bin", "velmor")
+        shutil.copy(PROGRAM, self.program)
+        if book:
+            shutil.copy(book, os.path.join(self.cwd, "VELMOR.MDB"))
+        if settings is not None:
+            with open(self.settings_path, "w", encoding="utf-8") as f:
+                f.write(settings)
+        environment = dict(os.environ, XDG_CONFIG_HOME=self.config, QT_QPA_PLATFORM="xcb",
+                           QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                           XDG_RUNTIME_DIR=self.dir, **(env or {}))
+        self.log = open(os.path.join(self.dir, "velmor.log"), "w+")
+        self.process = subprocess.Popen([self.program, *args], cwd=self.cwd, env=environment,
+                                        stdout=self.log, stderr=subprocess.STDOUT)
+        self.pid = self.process.pid
+
+    @property
+    def settings_path(self):
+        return os.path.join(self.config, "Velmor", "Velmor.ini")
+
+    def settings(self):
+        with open(self.settings_path, encoding="utf-8") as f:
+            return f.read()
+
+    def windows(self):
+        return program_windows(self.pid)
+
+    def wait_window(self, predicate, timeout=15.0):
+        def find():
+            for w in reversed(self.windows()):
+                if predicate(w):
+                    return w
+            return None
+        return wait_for(find, timeout)
+
+    def wait_title(self, title, timeout=15.0):
+        return self.wait_window(lambda w: w.title == title, timeout)
+
+    def wait_main(self):
+        return self.wait_title(ARABIC_CAPTION)
+
+    def wait_message(self, timeout=15.0):
+        return self.wait_window(lambda w: w.title == "Velmor" and "DIALOG" in w.types, timeout)
+
+    def wait_exit(self, timeout=10.0):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def activate(self, window):
+        subprocess.run(["xdotool", "windowactivate", "--sync", str(window.id)], check=False, timeout=30)
+        time.sleep(0.3)
+
+    def accessible(self):
+        return accessible_app(self.pid)
+
+    def output(self):
+        self.log.flush()
+        self.log.seek(0)
+        return self.log.read()
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGKILL)
+            self.process.wait()
+        self.log.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def make_book(source_text):
+    """A VELMOR.MDB written by the project's own writer from a book source."""
+    directory = tempfile.mkdtemp(prefix="velmor-book-")
+    source = os.path.join(directory, "book.txt")
+    with open(source, "w", encoding="utf-8") as f:
+        f.write(source_text)
+    out = os.path.join(directory, "VELMOR.MDB")
+    subprocess.run([DB_TOOL, "build", source, out], check=True, timeout=30)
+    return out
+
+
+class WindowManagerTest(unittest.TestCase):
+    def start(self, **kwargs):
+        """The program, ended when the test ends."""
+        program = Program(**kwargs)
+        self.addCleanup(program.close)
+        return program
+
+    def started(self, **kwargs):
+        program = self.start(**kwargs)
+        main = program.wait_main()
+        self.assertIsNotNone(main, "the main window did not appear:\n" + program.output())
+        return program, main
+
+
+# --- start-up messages -------------------------------------------------------
+
+class StartUpMessages(WindowManagerTest):
+    """Every message box of a failing start is on top, readable and focused."""
+
+    CASES = [
+        # name, book contents (None: no file), settings, how each message in turn begins
+        ("missing book", None, None,
+         [r'The file ".*VELMOR\.MDB" does not exist\.', r"Error: The file "]),
+        ("not an Access file", b"this is not an Access file" * 100, None,
+         [r'The file ".*VELMOR\.MDB" .*not an Access database', r"Error: "]),
+        ("stored page size 11", "sample", "[Settings]\nParagraphsPerPage=11\n",
+         [r"Error:\r?\n\r?\nYou need Sarvanex"]),
+    ]
+
+    def test_messages_are_on_top_and_take_the_keys(self):
+        for name, contents, settings, texts in self.CASES:
+            with self.subTest(name):
+                book = None
+                if contents == "sample":
+                    book = SAMPLE_BOOK
+                elif contents is not None:
+                    book = os.path.join(tempfile.mkdtemp(), "VELMOR.MDB")
+                    with open(book, "wb") as f:
+                        f.write(contents)
+                with Program(book=book, settings=settings) as program:
+                    self.check_messages(program, texts)
+
+    def check_messages(self, program, texts):
+        """Each box in turn: on top, focused, closed with Enter; then the program ends."""
+        for text in texts:
+            box = program.wait_message()
+            self.assertIsNotNone(box, f"no message box reading {text!r}:\n" + program.output())
+            self.check_box_on_top(program, box, text)
+            key("Return")
+            wait_for(lambda: box.id not in [w.id for w in program.windows()], 5)
+        self.assertEqual(program.wait_exit(), 0, "the program did not end after its messages")
+
+    def check_box_on_top(self, program, box, text):
+        # The window manager may take a moment to give the new box the focus.
+        self.assertTrue(wait_for(lambda: active_window() == box.id, 5),
+                        f"the message box {box} does not have the keyboard focus "
+                        f"(active: {active_window()})")
+        order = stacking()
+        self.assertEqual(order[-1], box.id, f"the message box is not on top: {order}")
+        # The splash picture must not show anywhere inside the box.
+        box = Window(box.id)
+        image = grab(box.client)
+        self.assertEqual(count_pixels(image, lambda p: splash_navy(p) or splash_gold(p)), 0,
+                         "the splash picture shows through the message box")
+        label = find_accessible(program.accessible(), role="label",
+                                name=lambda n: re.match(text, n) is not None)
+        self.assertIsNotNone(label, f"no label of the box reads {text!r}")
+
+
+# --- the splash ----------------------------------------------------------------
+
+class Splash(WindowManagerTest):
+    def test_splash_shows_its_picture_while_a_large_book_loads(self):
+        rows = ["record 1 200\nheader \"From the Arabic\"\nbody \"Opening.\"\n"]
+        for i in range(2, 300001):
+            rows.append(f'record {i} {i if i < 200 else 300}\nheader "Header {i}"\n'
+                        f'body "Body text of passage {i}, long enough to take some room."\n')
+        book = make_book("".join(rows))
+        program = self.start(book=book)
+        splash = wait_for(lambda: splash_windows(program.pid), 15)
+        self.assertTrue(splash, "no splash window appeared")
+        splash = splash[0]
+        painted = False
+        while not painted:
+            image = grab(splash.client)
+            painted = count_pixels(image, splash_gold) > 200 and count_pixels(image, splash_navy) > 5000
+            if not splash_windows(program.pid) or any(w.title == ARABIC_CAPTION for w in program.windows()):
+                break
+        self.assertTrue(painted, "the splash stayed unpainted until the first page was drawn")
+        self.assertIsNotNone(program.wait_main())
+
+
+# --- centring ----------------------------------------------------------------
+
+class Centring(WindowManagerTest):
+    CASES = [
+        # name, keys that open the window, its title (None: the main window)
+        ("main window", [], None),
+        ("options", ["ctrl+o"], "Options"),
+        ("all headers", ["ctrl+h"], "All Headers from the Velmor Words"),
+        ("temporary window", ["ctrl+n"], "Temporary Window"),
+        ("About box", ["alt+h", "a"], "About..."),
+    ]
+
+    def test_framed_windows_are_centred(self):
+        width, height = screen_size()
+        program, main = self.started()
+        for name, keys, title in self.CASES:
+            with self.subTest(name):
+                program.activate(main)
+                if keys:
+                    key(*keys)
+                    window = program.wait_title(title, 10)
+                    self.assertIsNotNone(window, f"{name} did not open: {program.windows()}")
+                else:
+                    window = main
+                window = wait_for(lambda: self.settled(window), 5) or Window(window.id)
+                x, y, w, h = window.frame
+                self.assertNotEqual(window.extents, (0, 0, 0, 0), f"{name} has no frame")
+                self.assertLessEqual(abs(x - (width - x - w)), 1,
+                                     f"{name}: frame {window.frame} is not centred across")
+                self.assertLessEqual(abs(y - (height - y - h)), 1,
+                                     f"{name}: frame {window.frame} is not centred up and down")
+                if keys:
+                    key("Escape")
+                    wait_for(lambda: all(v.id != window.id for v in program.windows()), 5)
+
+    @staticmethod
+    def settled(window):
+        """The window once its frame is known and it has stopped moving."""
+        first = Window(window.id)
+        time.sleep(0.2)
+        second = Window(window.id)
+        if second.extents != (0, 0, 0, 0) and first.frame == second.frame:
+            return second
+        return None
+
+
+
+# --- keys in the main window -------------------------------------------------
+
+def page_text(app):
+    return text_of(find_accessible(app, role="text", name="Passage text"))
+
+
+class ScrollBarKeys(WindowManagerTest):
+    # Each key in turn, from the first value: the value it leaves.
+    STEPS = [
+        ("Right", 2),
+        ("Right", 3),
+        ("Left", 2),
+        ("Next", 7),   # Page Down
+        ("Prior", 2),  # Page Up
+        ("End", 159),
+        ("Left", 158),
+        ("Home", 1),
+        ("Left", 1),
+    ]
+
+    def test_keys_move_the_value_the_way_they_point(self):
+        program, main = self.started()
+        app = program.accessible()
+        bar = find_accessible(app, role="scroll bar", name="Passage counter")
+        self.assertIsNotNone(bar, "no scroll bar named 'Passage counter'")
+        bar.queryComponent().grabFocus()
+        time.sleep(0.3)
+        value = bar.queryValue()
+        self.assertEqual(value.currentValue, 1)
+        for keys, expected in self.STEPS:
+            with self.subTest(keys):
+                key(keys)
+                wait_for(lambda: int(value.currentValue) == expected, 3)
+                self.assertEqual(int(value.currentValue), expected)
+        key("Right")
+        self.assertTrue(wait_for(lambda: page_text(app).startswith("1. The Open Door"), 3),
+                        "the page did not follow the scroll bar to mycounter 2")
+
+    def test_wheel_keeps_its_direction(self):
+        program, main = self.started()
+        bar = find_accessible(program.accessible(), role="scroll bar", name="Passage counter")
+        x, y = bar.queryComponent().getPosition(pyatspi.DESKTOP_COORDS)
+        w, h = bar.queryComponent().getSize()
+        subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2)], check=True, timeout=30)
+        # A notch moves three small changes; down moves towards the end.
+        for button, expected in (("5", 4), ("5", 7), ("4", 4)):
+            with self.subTest(f"wheel button {button}"):
+                subprocess.run(["xdotool", "click", button], check=True, timeout=30)
+                wait_for(lambda: int(bar.queryValue().currentValue) == expected, 3)
+                self.assertEqual(int(bar.queryValue().currentValue), expected)
+
+
+# --- the options dialog's font chooser -----------------------------------------
+
+class FontChooser(WindowManagerTest):
+    CASES = [
+        # name, stored settings, what the chooser opens on, what is stored after OK, OK, Exit
+        ("default face", None, ["Liberation Serif", "Regular", "12"],
+         {"FontName": "Times New Roman", "FontSize": "12", "FontBold": "0", "FontItalic": "0"}),
+        ("bold italic Arial", "[Settings]\nFontName=Arial\nFontSize=14\nFontBold=-1\n"
+                              "FontItalic=-1\n",
+         ["Liberation Sans", "Bold Italic", "14"],
+         {"FontName": "Arial", "FontSize": "14", "FontBold": "-1", "FontItalic": "-1"}),
+    ]
+
+    def test_ok_without_a_change_keeps_the_stored_face(self):
+        for name, settings, opens_on, stored in self.CASES:
+            with self.subTest(name), Program(settings=settings) as program:
+                self.assertIsNotNone(program.wait_main())
+                key("ctrl+o")
+                self.assertIsNotNone(program.wait_title("Options", 10), "no options dialog")
+                key("alt+f")
+                chooser = program.wait_window(
+                    lambda w: w.title not in ("Options", ARABIC_CAPTION), 10)
+                self.assertIsNotNone(chooser, "the font chooser did not open")
+                frame = next((f for f in accessible_frames(program.accessible())
+                              if f.name == chooser.title), None)
+                texts = []
+                self.collect_texts(frame, texts)
+                for text in opens_on:
+                    self.assertIn(text, texts, "the chooser does not open on the face, style "
+                                               "and size the page shows")
+                key("Return")  # the chooser's OK
+                self.assertIsNotNone(
+                    wait_for(lambda: all(w.id != chooser.id for w in program.windows()), 5))
+                key("Return")  # the options dialog's Ok
+                key("ctrl+x")  # Exit saves the settings
+                self.assertEqual(program.wait_exit(), 0)
+                saved = program.settings()
+                for field, value in stored.items():
+                    self.assertRegex(saved, rf"(?m)^{field}={re.escape(value)}\r?$")
+
+    def collect_texts(self, node, texts, depth=0):
+        if node is None or depth > 10:
+            return
+        if node.getRoleName() == "text":
+            texts.append(text_of(node))
+        if node.getRoleName() != "list":
+            for child in node:
+                self.collect_texts(child, texts, depth + 1)
+
+
+# --- the all-headers list ------------------------------------------------------
+
+class HeadersList(WindowManagerTest):
+    TITLE = "All Headers from the Velmor Words"
+
+    def open_headers(self, program):
+        key("ctrl+h")
+        window = program.wait_title(self.TITLE, 10)
+        self.assertIsNotNone(window, "the all-headers window did not open")
+        frame = wait_for(lambda: find_accessible(program.accessible(), name=self.TITLE), 5)
+        return window, find_accessible(frame, role="list")
+
+    @staticmethod
+    def selected(listbox):
+        return [item.name for item in listbox
+                if item.getState().contains(pyatspi.STATE_SELECTED)]
+
+    def test_first_key_selects_the_first_row(self):
+        for first_key in ("Down", "Home"):
+            with self.subTest(first_key), Program() as program:
+                self.assertIsNotNone(program.wait_main())
+                window, listbox = self.open_headers(program)
+                self.assertEqual(self.selected(listbox), [])
+                key(first_key)
+                wait_for(lambda: self.selected(listbox), 3)
+                self.assertEqual(self.selected(listbox), ["-------ARABIC--------"])
+                key("Down", "Return")
+                self.assertIsNotNone(
+                    wait_for(lambda: all(w.id != window.id for w in program.windows()), 5),
+                    "Enter on a header did not close the list")
+                self.assertTrue(wait_for(lambda: page_text(program.accessible()).startswith(
+                    "1. The Open Door"), 3), "Enter did not jump to the passage")
+
+    def test_shortcut_restores_a_minimised_window(self):
+        for shortcut, title in (("ctrl+h", self.TITLE), ("ctrl+n", "Temporary Window")):
+            with self.subTest(title), Program() as program:
+                main = program.wait_main()
+                key(shortcut)
+                window = program.wait_title(title, 10)
+                self.assertIsNotNone(window)
+                subprocess.run(["xdotool", "windowminimize", "--sync", str(window.id)], check=True, timeout=30)
+                self.assertIsNotNone(wait_for(lambda: "HIDDEN" in Window(window.id).states, 5))
+                program.activate(main)
+                key(shortcut)
+                shown = program.wait_window(lambda w: w.title == title and "HIDDEN" not in w.states, 5)
+                self.assertIsNotNone(shown, f"{title} stayed minimised")
+                self.assertTrue(wait_for(lambda: active_window() == shown.id, 5),
+                                f"{title} is not the active window")
+
+
+# --- windows that go with the main window --------------------------------------
+
+class ClosingTheMainWindow(WindowManagerTest):
+    def test_options_and_about_do_not_keep_the_program_running(self):
+        for name, keys, title in (("options", ["ctrl+o"], "Options"),
+                                  ("About box", ["alt+h", "a"], "About...")):
+            with self.subTest(name), Program() as program:
+                main = program.wait_main()
+                key(*keys)
+                self.assertIsNotNone(program.wait_title(title, 10))
+                # As a taskbar closes a window: through the window manager.
+                subprocess.run(["wmctrl", "-i", "-c", hex(main.id)], check=True, timeout=30)
+                self.assertEqual(program.wait_exit(), 0,
+                                 f"the program kept running with {name} open: {program.windows()}")
+                self.assertIn("[Settings]", program.settings())
+
+    def test_temporary_window_keeps_the_program_running(self):
+        program, main = self.started()
+        key("ctrl+n")
+        temp = program.wait_title("Temporary Window", 10)
+        self.assertIsNotNone(temp)
+        subprocess.run(["wmctrl", "-i", "-c", hex(main.id)], check=True, timeout=30)
+        self.assertIsNone(program.wait_exit(2))
+        subprocess.run(["wmctrl", "-i", "-c", hex(temp.id)], check=True, timeout=30)
+        self.assertEqual(program.wait_exit(), 0)
+
+
+# --- no command line -----------------------------------------------------------
+
+class NoCommandLine(WindowManagerTest):
+    ARGUMENTS = [
+        ["-reverse"],
+        ["-style", "windows"],
+        ["-geometry", "300x200+0+0"],
+        ["-platform", "offscreen"],
+        ["VELMOR.MDB", "--help"],
+    ]
+
+    def picture(self, program, main):
+        """The main window's client area, without the search box and its blinking cursor."""
+        app = program.accessible()
+        find = find_accessible(app, role="text", name="Text to look for")
+        fx, fy = find.queryComponent().getPosition(pyatspi.DESKTOP_COORDS)
+        fw, fh = find.queryComponent().getSize()
+        main = wait_for(lambda: Centring.settled(main), 5) or main
+        image = grab(main.client)
+        x, y = main.client[:2]
+        image.paste((255, 0, 255), (fx - x, fy - y, fx - x + fw, fy - y + fh))
+        return main.frame, image
+
+    def test_arguments_change_nothing(self):
+        program, main = self.started()
+        frame, expected = self.picture(program, main)
+        program.close()
+        for args in self.ARGUMENTS:
+            with self.subTest(" ".join(args)), Program(args=args) as other:
+                other_main = other.wait_main()
+                self.assertIsNotNone(other_main, "no main window on the display:\n" + other.output())
+                other_frame, image = self.picture(other, other_main)
+                self.assertEqual(other_frame, frame)
+                self.assertEqual(image.tobytes(), expected.tobytes(),
+                                 "the main window looks different")
+
+
+# --- what a screen reader is told ----------------------------------------------
+
+class ScreenReader(WindowManagerTest):
+    def test_windows_are_frames_or_dialogs(self):
+        program, main = self.started()
+        for keys, title in ((["ctrl+h"], HeadersList.TITLE), (["ctrl+n"], "Temporary Window"),
+                            (["ctrl+o"], "Options"), (["alt+h", "a"], "About...")):
+            with self.subTest(title):
+                program.activate(main)
+                key(*keys)
+                self.assertIsNotNone(program.wait_title(title, 10))
+                node = wait_for(lambda: next((f for f in accessible_frames(program.accessible())
+                                              if f.name == title), None), 5)
+                self.assertIsNotNone(node)
+                self.assertIn(node.getRoleName(), ("frame", "dialog"))
+                key("Escape")
+
+    def test_drop_down_lists_say_what_they_are(self):
+        program, main = self.started()
+        app = program.accessible()
+        combo = find_accessible(app, role="combo box", name="Passage number")
+        self.assertIsNotNone(combo, "the passage-number list has no name of its own")
+        key("ctrl+o")
+        self.assertIsNotNone(program.wait_title("Options", 10))
+        combo = wait_for(lambda: find_accessible(program.accessible(), role="combo box",
+                                                 name="Paragraphs per page"), 5)
+        self.assertIsNotNone(combo, "the paragraphs-per-page list has no name of its own")
+
+
+class OptionCircles(WindowManagerTest):
+    def test_circles_draw_whole_at_every_scale(self):
+        for scale in ("1", "1.25", "1.5", "2"):
+            with self.subTest(scale), Program(env={"QT_SCALE_FACTOR": scale}) as program:
+                self.assertIsNotNone(program.wait_main())
+                time.sleep(0.5)
+                app = program.accessible()
+                for name in ("Arabic", "Persian"):
+                    option = find_accessible(app, role="radio button", name=name)
+                    # AT-SPI speaks in device-independent pixels.
+                    x, y = option.queryComponent().getPosition(pyatspi.DESKTOP_COORDS)
+                    w, h = option.queryComponent().getSize()
+                    f = float(scale)
+                    rect = (round(x * f), round(y * f), round(w * f), round(h * f))
+                    image = grab(rect)
+                    background = image.getpixel((image.width - 1, image.height - 1))
+                    circle_columns = range(0, round(16 * f))
+                    for row in (0, image.height - 1):
+                        cut = [c for c in circle_columns if image.getpixel((c, row)) != background]
+                        self.assertEqual(cut, [], f"{name}: the circle is cut at row {row}")
+
+# --- the selection in the page -------------------------------------------------
+
+class LineBreaks(WindowManagerTest):
+    # A body with each form of line break, and a word after it to find.
+    BODIES = [
+        ("CR CR LF", r"aa\r\r\nbb target1 here", "target1"),
+        ("lone CR", r"aa\rbb target2 here", "target2"),
+        ("lone LF", r"aa\nbb target3 here", "target3"),
+        ("CR LF", r"aa\r\nbb target4 here", "target4"),
+        ("a run of them", r"aa\n\r\r\n\r\n\rbb\n\ncc target5 here", "target5"),
+    ]
+
+    def test_found_text_is_selected_and_copied_exactly(self):
+        book = make_book(book_source(*(body for _, body, _ in self.BODIES)))
+        program, main = self.started(book=book)
+        app = program.accessible()
+        page = find_accessible(app, role="text", name="Passage text")
+        search_box = find_accessible(app, role="text", name="Text to look for")
+        for name, _, word in self.BODIES:
+            with self.subTest(name):
+                search_box.queryComponent().grabFocus()
+                key("ctrl+a")
+                type_text(word)
+                key("Return")  # Next
+                text = page.queryText()
+                wait_for(lambda: text.getNSelections() == 1, 3)
+                self.assertEqual(text.getNSelections(), 1)
+                start, end = text.getSelection(0)
+                self.assertEqual(text.getText(start, end), word)
+                key("ctrl+c")
+                wait_for(lambda: clipboard() == word, 3)
+                self.assertEqual(clipboard(), word)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,16 @@
+#pragma once
+// What a screen reader is told about windows and controls whose Qt defaults
+// say too little.
+
+class QComboBox;
+class QWidget;
+
+// A plain top-level widget is reported as a filler; this one is reported as
+// a window (a frame, over AT-SPI), like the program's other windows. Call it
+// first in the window's constructor, before its interface could be asked for.
+void reportAsWindow(QWidget& window);
+
+// On Linux a drop-down list reports its current entry as its name; this one
+// reports its accessible name, and the entry as its value. Call it before
+// anything could ask for the list's accessible interface (before its name is set).
+void reportNamedList(QComboBox& list);
