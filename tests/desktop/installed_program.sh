@@ -234,10 +234,13 @@ echo "installed program: the main window reads \"$arabic_caption\""
 if command -v openbox >/dev/null && command -v xdotool >/dev/null; then
   DISPLAY=$display openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
   wm_pid=$!
+  wm_up=
   for _ in $(seq 100); do
-    xprop -display "$display" -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    xprop -display "$display" -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
+      { wm_up=1; break; }
     sleep 0.1
   done
+  [ -n "$wm_up" ] || { cat "$scratch/openbox.log" >&2; fail "openbox did not start"; }
   own_source=$scratch/own-book.txt
   {
     echo 'record 1 200'
@@ -271,7 +274,8 @@ if command -v openbox >/dev/null && command -v xdotool >/dev/null; then
   fi
   window=$(DISPLAY=$display xdotool search --onlyvisible --name "^$arabic_caption\$" 2>/dev/null | head -n1)
   [ -n "$window" ] || { stop_program; fail "no visible window is called \"$arabic_caption\""; }
-  DISPLAY=$display xdotool windowactivate --sync "$window"
+  DISPLAY=$display timeout 10 xdotool windowactivate --sync "$window" ||
+    { stop_program; fail "openbox did not activate the main window"; }
   DISPLAY=$display xdotool type --delay 20 "$own_word"
   DISPLAY=$display xdotool key Return
   wait_for_title "$persian_caption"
