@@ -4,6 +4,6 @@
 
 #include <QStringList>
 
-int runBuild(const QStringList& args);   // build SOURCE OUT.MDB [--jet3|--jet4]
-int runTables(const QStringList& args);  // tables FILE
-int runDump(const QStringList& args);    // dump FILE TABLE [--json]
+int runBuild(const QStringList& args);  // build SOURCE OUT.MDB [--jet3|--jet4]
+int runTables(const QStringList& args); // tables FILE
+int runDump(const QStringList& args);   // dump FILE TABLE [--json]

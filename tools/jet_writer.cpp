@@ -2,15 +2,19 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QSaveFile>
 #include <QSet>
 #include <QTimeZone>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#include <unistd.h>
 
 namespace {
 
@@ -26,22 +30,56 @@ struct WriteFailure
     throw WriteFailure{message};
 }
 
+// Where a value or a name stands, put into words only when a message needs it:
+// a row costs no text formatting unless it fails.
+struct Place
+{
+    const QString* table = nullptr; // null: text is the whole description
+    qint64 row = 0;                 // 1-based; 0 for the table as a whole
+    const QString* column = nullptr;
+    QString text;
+
+    QString describe() const
+    {
+        if (!table)
+            return text;
+        QString s = QStringLiteral("table ") + *table;
+        if (row > 0)
+            s += QStringLiteral(", row ") + QString::number(row);
+        if (column)
+            s += QStringLiteral(", column ") + *column;
+        return s;
+    }
+};
+
+Place named(const QString& text)
+{
+    return Place{nullptr, 0, nullptr, text};
+}
+
 struct Format
 {
     bool jet4 = true;
     int pageSize = 4096;
     int rowCountOffset = 12; // of a data page
     int mapBitmapBytes = 64; // the size Access gives a type-0 usage map's bitmap
+    int maxPages = 524288;   // 2 GiB in Jet 4, 1 GiB in Jet 3: the most the format allows
 
     // The longest row a page can hold: all of it but the header and one offset.
     int maxRowLength() const { return pageSize - rowCountOffset - 4; }
+    // The pages a type-0 map covers from its first page.
+    int inlineMapPages() const { return 8 * mapBitmapBytes; }
+    // The pages one usage-map page (type 0x05) covers: all of it after its 4-byte header.
+    int pagesPerMapPage() const { return 8 * (pageSize - 4); }
+    // A type-1 map row is as long as a type-0 one: its type byte, then page numbers.
+    int mapPagePointers() const { return (4 + mapBitmapBytes) / 4; }
 };
 
 Format formatFor(JetVersion version)
 {
     if (version == JetVersion::Jet4)
-        return Format{true, 4096, 12, 64};
-    return Format{false, 2048, 8, 128};
+        return Format{true, 4096, 12, 64, 524288};
+    return Format{false, 2048, 8, 128, 524288};
 }
 
 // Column type codes of the format.
@@ -60,6 +98,7 @@ enum : quint8
     TypeMemo = 0x0C,
 };
 
+constexpr quint8 kPageUsageMapPage = 0x05;
 constexpr quint32 kMagicTableNumber = 1625; // Access writes it in every Jet 4 definition
 constexpr quint16 kSortOrderGeneral = 1033;
 constexpr quint16 kCodePageWestern = 1252;
@@ -128,21 +167,35 @@ QByteArray encodeJet4Text(const QString& s)
     const int n = s.size();
     const bool byteOrderMark = n > 0 && s[0].unicode() == 0xFEFF;
     bool compressible = true;
-    for (QChar c : s)
+    bool oneByte = true;
+    for (QChar c : s) {
         if ((c.unicode() & 0xFF) == 0)
             compressible = false;
+        if (c.unicode() > 0xFF)
+            oneByte = false;
+    }
 
     auto plain = [&] {
-        QByteArray out;
-        out.reserve(2 * n);
-        for (QChar c : s)
-            append16(out, c.unicode());
+        QByteArray out(2 * n, Qt::Uninitialized);
+        for (int i = 0; i < n; ++i)
+            put16(out, 2 * i, s[i].unicode());
         return out;
     };
     if (!compressible)
         return byteOrderMark ? QByteArray() : plain();
     if (n == 0)
         return {};
+    if (oneByte) {
+        // All in the one-byte mode: shorter than UTF-16LE from three characters on.
+        if (n <= 2)
+            return plain();
+        QByteArray out(2 + n, Qt::Uninitialized);
+        out[0] = char(0xFF);
+        out[1] = char(0xFE);
+        for (int i = 0; i < n; ++i)
+            out[2 + i] = char(s[i].unicode());
+        return out;
+    }
 
     // Cheapest split into one-byte and two-byte runs: state 0 is the one-byte
     // mode (the mode at the start), state 1 the two-byte mode; a switch costs 1.
@@ -198,14 +251,14 @@ QByteArray encodeJet4Text(const QString& s)
 }
 
 // Text as the file stores it; throws, naming where, on a character it cannot hold.
-QByteArray encodeText(const QString& s, const Format& fmt, const QString& where)
+QByteArray encodeText(const QString& s, const Format& fmt, const Place& where)
 {
     if (fmt.jet4) {
         const QByteArray encoded = encodeJet4Text(s);
         if (encoded.isEmpty() && !s.isEmpty())
             fail(QStringLiteral("%1: a text that begins with U+FEFF and holds a character "
                                 "whose low byte is 0 cannot be stored")
-                     .arg(where));
+                     .arg(where.describe()));
         return encoded;
     }
     QByteArray out;
@@ -215,7 +268,7 @@ QByteArray encodeText(const QString& s, const Format& fmt, const QString& where)
         if (b < 0)
             fail(QStringLiteral("%1: the character %2 cannot be stored in a Jet 3 file "
                                 "(Windows-1252 has no such character)")
-                     .arg(where, describeChar(c)));
+                     .arg(where.describe(), describeChar(c)));
         out.append(char(b));
     }
     return out;
@@ -323,7 +376,8 @@ TableLayout layoutTable(const QString& name, bool system, const std::vector<Colu
         } else {
             c.varIndex = t.varCount++;
             c.maxChars = wanted.maxChars;
-            c.length = wanted.type == TypeText ? (fmt.jet4 ? 2 * wanted.maxChars : wanted.maxChars) : 0;
+            c.length =
+                wanted.type == TypeText ? (fmt.jet4 ? 2 * wanted.maxChars : wanted.maxChars) : 0;
         }
         t.columns.push_back(c);
     }
@@ -398,7 +452,7 @@ QByteArray tableDefinition(const TableLayout& t, const Format& fmt)
             append16(d, quint16(name.size()));
             d.append(name);
         } else {
-            const QByteArray name = encodeText(c.name, fmt, QStringLiteral("column name"));
+            const QByteArray name = encodeText(c.name, fmt, named(QStringLiteral("column name")));
             append8(d, quint8(name.size()));
             d.append(name);
         }
@@ -412,136 +466,6 @@ QByteArray tableDefinition(const TableLayout& t, const Format& fmt)
         put16(d, 2, quint16(fmt.pageSize - 8 - d.size()));
     return d;
 }
-
-struct RowPage
-{
-    quint32 owner = 0;
-    bool longValues = false; // a long-value (LVAL) page
-    std::vector<QByteArray> rows;
-    int used = 0; // bytes of rows and their offsets
-};
-
-struct Page
-{
-    enum Kind
-    {
-        Raw,
-        Rows
-    } kind = Raw;
-    QByteArray raw; // Raw: the whole page
-    RowPage rows;
-};
-
-class FileBuilder
-{
-public:
-    explicit FileBuilder(const Format& fmt) : m_fmt(fmt) {}
-
-    int pageCount() const { return int(m_pages.size()); }
-
-    int addRawPage()
-    {
-        m_pages.push_back(Page{});
-        return pageCount() - 1;
-    }
-    void setRawPage(int page, const QByteArray& bytes) { m_pages[page].raw = bytes; }
-
-    int addRowPage(quint32 owner, bool longValues)
-    {
-        Page p;
-        p.kind = Page::Rows;
-        p.rows.owner = owner;
-        p.rows.longValues = longValues;
-        m_pages.push_back(p);
-        return pageCount() - 1;
-    }
-
-    bool fits(int page, int length) const
-    {
-        const RowPage& r = m_pages[page].rows;
-        return int(r.rows.size()) < kMaxRowsPerPage &&
-               m_fmt.rowCountOffset + 2 + r.used + length + 2 <= m_fmt.pageSize;
-    }
-
-    // Adds the row to the page (which must have room) and returns its pointer.
-    quint32 addRow(int page, const QByteArray& row)
-    {
-        RowPage& r = m_pages[page].rows;
-        r.rows.push_back(row);
-        r.used += row.size() + 2;
-        return (quint32(page) << 8) | quint32(r.rows.size() - 1);
-    }
-
-    QByteArray& row(quint32 pointer) { return m_pages[pointer >> 8].rows.rows[pointer & 0xFF]; }
-
-    int freeSpace(int page) const
-    {
-        return m_fmt.pageSize - m_fmt.rowCountOffset - 2 - m_pages[page].rows.used;
-    }
-
-    // A long value's bytes placed on LVAL pages: one row when it fits, otherwise
-    // a chain of rows that each begin with the pointer to the next. Returns the
-    // memo header's length-and-flags word and the first row's pointer.
-    std::pair<quint32, quint32> addLongValue(const QByteArray& data)
-    {
-        const int maxRow = m_fmt.maxRowLength();
-        if (data.size() <= maxRow)
-            return {quint32(data.size()) | 0x40000000u, addLongValueRow(data)};
-        std::vector<quint32> pointers;
-        const int chunk = maxRow - 4;
-        for (int at = 0; at < data.size(); at += chunk) {
-            QByteArray piece(4, '\0');
-            piece.append(data.mid(at, chunk));
-            pointers.push_back(addLongValueRow(piece));
-        }
-        for (size_t i = 0; i + 1 < pointers.size(); ++i)
-            put32(row(pointers[i]), 0, pointers[i + 1]);
-        return {quint32(data.size()), pointers.front()};
-    }
-
-    QByteArray serialize() const
-    {
-        QByteArray out;
-        out.reserve(pageCount() * m_fmt.pageSize);
-        for (const Page& p : m_pages) {
-            QByteArray page(m_fmt.pageSize, '\0');
-            if (p.kind == Page::Raw) {
-                page.replace(0, p.raw.size(), p.raw);
-            } else {
-                const RowPage& r = p.rows;
-                put8(page, 0, 0x01);
-                put8(page, 1, 0x01);
-                put16(page, 2, quint16(m_fmt.pageSize - m_fmt.rowCountOffset - 2 - r.used));
-                if (r.longValues)
-                    page.replace(4, 4, "LVAL", 4);
-                else
-                    put32(page, 4, r.owner);
-                put16(page, m_fmt.rowCountOffset, quint16(r.rows.size()));
-                int end = m_fmt.pageSize;
-                for (size_t i = 0; i < r.rows.size(); ++i) {
-                    const int start = end - int(r.rows[i].size());
-                    put16(page, m_fmt.rowCountOffset + 2 + 2 * int(i), quint16(start));
-                    page.replace(start, r.rows[i].size(), r.rows[i]);
-                    end = start;
-                }
-            }
-            out.append(page);
-        }
-        return out;
-    }
-
-private:
-    quint32 addLongValueRow(const QByteArray& row)
-    {
-        if (m_lvalPage < 0 || !fits(m_lvalPage, row.size()))
-            m_lvalPage = addRowPage(0, true);
-        return addRow(m_lvalPage, row);
-    }
-
-    Format m_fmt;
-    std::vector<Page> m_pages;
-    int m_lvalPage = -1;
-};
 
 // A date as Access stores it: days since 30 December 1899, the time of day as
 // the fraction (added away from zero before that day). The wall-clock time is
@@ -608,14 +532,14 @@ QString typeName(quint8 type)
 }
 
 Cell encodeCell(const JetCell& value, const ColumnLayout& col, const Format& fmt,
-                const QString& where)
+                const Place& place)
 {
     Cell cell;
     if (std::holds_alternative<std::monostate>(value))
         return cell;
     auto wrongKind = [&] {
         fail(QStringLiteral("%1: %2 cannot be stored in a %3 column")
-                 .arg(where, cellKind(value), typeName(col.type)));
+                 .arg(place.describe(), cellKind(value), typeName(col.type)));
     };
     auto wholeNumber = [&](qint64 lo, qint64 hi) {
         if (!std::holds_alternative<qint64>(value))
@@ -623,11 +547,8 @@ Cell encodeCell(const JetCell& value, const ColumnLayout& col, const Format& fmt
         const qint64 v = std::get<qint64>(value);
         if (v < lo || v > hi)
             fail(QStringLiteral("%1: %2 is out of range for a %3 column (%4 to %5)")
-                     .arg(where)
-                     .arg(v)
-                     .arg(typeName(col.type))
-                     .arg(lo)
-                     .arg(hi));
+                     .arg(place.describe(), QString::number(v), typeName(col.type),
+                          QString::number(lo), QString::number(hi)));
         return v;
     };
     auto number = [&]() -> double {
@@ -637,7 +558,8 @@ Cell encodeCell(const JetCell& value, const ColumnLayout& col, const Format& fmt
             wrongKind();
         const double d = std::get<double>(value);
         if (!std::isfinite(d))
-            fail(QStringLiteral("%1: %2 cannot be stored").arg(where).arg(d));
+            fail(QStringLiteral("%1: %2 cannot be stored")
+                     .arg(place.describe(), QString::number(d)));
         return d;
     };
     cell.null = false;
@@ -663,14 +585,16 @@ Cell encodeCell(const JetCell& value, const ColumnLayout& col, const Format& fmt
         // Ten-thousandths of the unit in a 64-bit integer.
         const double scaled = std::round(number() * 10000.0);
         if (std::fabs(scaled) >= 9.2e18)
-            fail(QStringLiteral("%1: the amount is out of range for a Currency column").arg(where));
+            fail(QStringLiteral("%1: the amount is out of range for a Currency column")
+                     .arg(place.describe()));
         put64(cell.bytes, 0, quint64(qint64(scaled)));
         break;
     }
     case TypeSingle: {
         const double d = number();
         if (std::fabs(d) > std::numeric_limits<float>::max())
-            fail(QStringLiteral("%1: %2 is out of range for a Single column").arg(where).arg(d));
+            fail(QStringLiteral("%1: %2 is out of range for a Single column")
+                     .arg(place.describe(), QString::number(d)));
         const float f = float(d);
         quint32 bits;
         std::memcpy(&bits, &f, sizeof bits);
@@ -689,7 +613,7 @@ Cell encodeCell(const JetCell& value, const ColumnLayout& col, const Format& fmt
             wrongKind();
         const QDateTime& dt = std::get<QDateTime>(value);
         if (!dt.isValid())
-            fail(QStringLiteral("%1: an invalid date cannot be stored").arg(where));
+            fail(QStringLiteral("%1: an invalid date cannot be stored").arg(place.describe()));
         const double d = accessDate(dt);
         quint64 bits;
         std::memcpy(&bits, &d, sizeof bits);
@@ -703,12 +627,11 @@ Cell encodeCell(const JetCell& value, const ColumnLayout& col, const Format& fmt
         const QString& s = std::get<QString>(value);
         if (col.type == TypeText && s.size() > col.maxChars)
             fail(QStringLiteral("%1: the text has %2 characters, more than the column's %3")
-                     .arg(where)
-                     .arg(s.size())
-                     .arg(col.maxChars));
-        cell.bytes = encodeText(s, fmt, where);
+                     .arg(place.describe(), QString::number(s.size()),
+                          QString::number(col.maxChars)));
+        cell.bytes = encodeText(s, fmt, place);
         if (cell.bytes.size() >= (1 << 24))
-            fail(QStringLiteral("%1: the text is too long to be stored").arg(where));
+            fail(QStringLiteral("%1: the text is too long to be stored").arg(place.describe()));
         break;
     }
     default:
@@ -719,7 +642,7 @@ Cell encodeCell(const JetCell& value, const ColumnLayout& col, const Format& fmt
 
 // The variable-column offsets and the end of the data, from the row's start.
 QByteArray variableTable(const std::vector<int>& offsets, const Format& fmt, int varCount,
-                         int nullMaskSize, const QString& where)
+                         int nullMaskSize, const Place& where)
 {
     // offsets holds each variable column's start, then the end of the data.
     const int dataEnd = offsets.back();
@@ -743,8 +666,7 @@ QByteArray variableTable(const std::vector<int>& offsets, const Format& fmt, int
         if ((base + written - 1) / 256 != written)
             fail(QStringLiteral("%1: a Jet 3 row with %2 variable-length columns cannot hold "
                                 "its offsets")
-                     .arg(where)
-                     .arg(varCount));
+                     .arg(where.describe(), QString::number(varCount)));
     }
     for (int i = varCount; i >= 0; --i)
         append8(tail, quint8(offsets[i] & 0xFF));
@@ -769,8 +691,7 @@ struct RowInput
     std::vector<std::pair<quint32, quint32>> memoRef;
 };
 
-QByteArray buildRow(const TableLayout& t, const RowInput& in, const Format& fmt,
-                    const QString& where)
+QByteArray buildRow(const TableLayout& t, const RowInput& in, const Format& fmt, const Place& where)
 {
     const int ncols = int(t.columns.size());
     QByteArray row;
@@ -827,76 +748,170 @@ QByteArray buildRow(const TableLayout& t, const RowInput& in, const Format& fmt,
     return row;
 }
 
-QString cellWhere(const TableLayout& t, int row, const ColumnLayout& c)
+// A page with a row table (data, long-value or map rows) while it is filled.
+struct RowPage
 {
-    return QStringLiteral("table %1, row %2, column %3").arg(t.name).arg(row + 1).arg(c.name);
+    quint32 owner = 0;
+    bool longValues = false; // a long-value (LVAL) page
+    std::vector<QByteArray> rows;
+    int used = 0; // bytes of rows and their offsets
+};
+
+bool fits(const RowPage& page, int length, const Format& fmt)
+{
+    return int(page.rows.size()) < kMaxRowsPerPage &&
+           fmt.rowCountOffset + 2 + page.used + length + 2 <= fmt.pageSize;
 }
 
-// Encodes and places one table's rows on data pages (and long values on LVAL pages).
-void writeRows(FileBuilder& file, TableLayout& t, const std::vector<std::vector<JetCell>>& rows,
-               const Format& fmt)
+// Adds the row to the page (which must have room) and returns its index there.
+int addRowTo(RowPage& page, const QByteArray& row)
 {
-    int current = -1;
-    for (size_t r = 0; r < rows.size(); ++r) {
-        const std::vector<JetCell>& values = rows[r];
-        const QString rowWhere = QStringLiteral("table %1, row %2").arg(t.name).arg(r + 1);
-        if (values.size() != t.columns.size())
-            fail(QStringLiteral("%1: %2 cells for %3 columns")
-                     .arg(rowWhere)
-                     .arg(values.size())
-                     .arg(t.columns.size()));
-        RowInput in;
-        in.memoOut.assign(t.columns.size(), false);
-        in.memoRef.assign(t.columns.size(), {0, 0});
-        for (const ColumnLayout& c : t.columns)
-            in.cells.push_back(encodeCell(values[c.number], c, fmt, cellWhere(t, int(r), c)));
+    page.rows.push_back(row);
+    page.used += row.size() + 2;
+    return int(page.rows.size()) - 1;
+}
 
-        // Memos stay inline while the row fits a page; the largest go out first.
-        QByteArray row = buildRow(t, in, fmt, rowWhere);
-        while (row.size() > fmt.maxRowLength()) {
-            int largest = -1;
-            for (const ColumnLayout& c : t.columns) {
-                if (c.type != TypeMemo || in.cells[c.number].null || in.memoOut[c.number] ||
-                    in.cells[c.number].bytes.isEmpty())
-                    continue;
-                if (largest < 0 || in.cells[c.number].bytes.size() > in.cells[largest].bytes.size())
-                    largest = c.number;
-            }
-            if (largest < 0)
-                fail(QStringLiteral("%1: the row is too long for a page (%2 bytes, at most %3)")
-                         .arg(rowWhere)
-                         .arg(row.size())
-                         .arg(fmt.maxRowLength()));
-            in.memoOut[largest] = true;
-            row = buildRow(t, in, fmt, rowWhere);
-        }
-        for (const ColumnLayout& c : t.columns)
-            if (in.memoOut[c.number])
-                in.memoRef[c.number] = file.addLongValue(in.cells[c.number].bytes);
-        row = buildRow(t, in, fmt, rowWhere);
+int freeSpace(const RowPage& page, const Format& fmt)
+{
+    return fmt.pageSize - fmt.rowCountOffset - 2 - page.used;
+}
 
-        if (current < 0 || !file.fits(current, row.size())) {
-            current = file.addRowPage(quint32(t.definitionPage), false);
-            t.dataPages.push_back(current);
-        }
-        file.addRow(current, row);
+quint32 rowPointer(int page, int row)
+{
+    return (quint32(page) << 8) | quint32(row);
+}
+
+// The page's bytes: its header and row offsets, the rows packed from its end.
+QByteArray pageBytes(const RowPage& r, const Format& fmt)
+{
+    QByteArray page(fmt.pageSize, '\0');
+    put8(page, 0, 0x01);
+    put8(page, 1, 0x01);
+    put16(page, 2, quint16(freeSpace(r, fmt)));
+    if (r.longValues)
+        page.replace(4, 4, "LVAL", 4);
+    else
+        put32(page, 4, r.owner);
+    put16(page, fmt.rowCountOffset, quint16(r.rows.size()));
+    int end = fmt.pageSize;
+    for (size_t i = 0; i < r.rows.size(); ++i) {
+        const int start = end - int(r.rows[i].size());
+        put16(page, fmt.rowCountOffset + 2 + 2 * int(i), quint16(start));
+        page.replace(start, r.rows[i].size(), r.rows[i]);
+        end = start;
     }
-    t.rowCount = int(rows.size());
+    return page;
 }
 
-// A type-0 usage map: a first page and a bitmap of the pages after it.
-QByteArray usageMap(const std::vector<int>& pages, const Format& fmt, const QString& table)
+// The output file. Pages are numbered as they are allocated and written in
+// place when complete, in any order; the file is a temporary one beside the
+// target until commit().
+class PageFile
 {
-    const int first = pages.empty() ? 0 : pages.front();
-    const int last = pages.empty() ? 0 : pages.back();
-    const int bytes = std::max(fmt.mapBitmapBytes, (last - first) / 8 + 1);
-    QByteArray map(5 + bytes, '\0');
+public:
+    PageFile(const QString& path, const Format& fmt) : m_out(path), m_path(path), m_fmt(fmt)
+    {
+        // QSaveFile says only "not writable" of an existing file it may not
+        // replace; the system says why (a read-only file system, no permission).
+        const QByteArray name = QFile::encodeName(path);
+        if (::access(name.constData(), F_OK) == 0 && ::access(name.constData(), W_OK) != 0)
+            fail(QStringLiteral("cannot write %1: %2")
+                     .arg(QDir::toNativeSeparators(path), qt_error_string(errno)));
+        // Unbuffered, so that a full disk fails the write that meets it, with its reason.
+        if (!m_out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            failWrite();
+    }
+
+    int allocate()
+    {
+        if (m_count >= m_fmt.maxPages)
+            fail(QStringLiteral("the database would be larger than a %1 file may be (%2)")
+                     .arg(m_fmt.jet4 ? QStringLiteral("Jet 4") : QStringLiteral("Jet 3"),
+                          m_fmt.jet4 ? QStringLiteral("2 GiB") : QStringLiteral("1 GiB")));
+        return m_count++;
+    }
+
+    void write(int page, const QByteArray& bytes)
+    {
+        if (!m_out.seek(qint64(page) * m_fmt.pageSize) || m_out.write(bytes) != bytes.size())
+            failWrite();
+    }
+
+    void commit()
+    {
+        if (!m_out.commit())
+            failWrite();
+    }
+
+private:
+    [[noreturn]] void failWrite()
+    {
+        fail(QStringLiteral("cannot write %1: %2")
+                 .arg(QDir::toNativeSeparators(m_path), m_out.errorString()));
+    }
+
+    QSaveFile m_out; // discards the temporary file unless committed
+    QString m_path;
+    Format m_fmt;
+    int m_count = 0;
+};
+
+// The data pages a table owns: a bit for each page of the file, so at most
+// 64 KiB however large the table.
+class OwnedPages
+{
+public:
+    void add(int page)
+    {
+        if (m_bits.size() <= page / 8)
+            m_bits.resize(std::max<qsizetype>(page / 8 + 1, 2 * m_bits.size()), '\0');
+        m_bits[page / 8] = char(m_bits[page / 8] | (1 << (page % 8)));
+        if (m_first < 0)
+            m_first = page;
+        m_last = page;
+    }
+    bool contains(int page) const
+    {
+        return page / 8 < m_bits.size() && (m_bits[page / 8] >> (page % 8)) & 1;
+    }
+    bool empty() const { return m_first < 0; }
+    int first() const { return m_first; } // pages are added in ascending order
+    int last() const { return m_last; }
+
+private:
+    QByteArray m_bits;
+    int m_first = -1;
+    int m_last = -1;
+};
+
+// A type-0 usage map: its first page, then a bitmap of Access's fixed size
+// covering the pages from it.
+QByteArray inlineMap(const OwnedPages& pages, const Format& fmt)
+{
+    const int first = pages.empty() ? 0 : pages.first();
+    QByteArray map(5 + fmt.mapBitmapBytes, '\0');
     put32(map, 1, quint32(first));
-    for (int p : pages)
-        map[5 + (p - first) / 8] = char(map[5 + (p - first) / 8] | (1 << ((p - first) % 8)));
-    if (map.size() > fmt.maxRowLength())
-        fail(QStringLiteral("table %1 spans too many pages").arg(table));
+    if (pages.empty())
+        return map;
+    for (int p = first; p <= pages.last(); ++p)
+        if (pages.contains(p))
+            map[5 + (p - first) / 8] = char(map[5 + (p - first) / 8] | (1 << ((p - first) % 8)));
     return map;
+}
+
+// A usage-map page (type 0x05): its header, then a bitmap of the pages from
+// firstPage on.
+QByteArray mapPageBytes(const OwnedPages& pages, int firstPage, const Format& fmt)
+{
+    QByteArray page(fmt.pageSize, '\0');
+    put8(page, 0, kPageUsageMapPage);
+    put8(page, 1, 0x01);
+    const int end = std::min(pages.last() + 1, firstPage + fmt.pagesPerMapPage());
+    for (int p = std::max(firstPage, pages.first()); p < end; ++p)
+        if (pages.contains(p))
+            page[4 + (p - firstPage) / 8] =
+                char(page[4 + (p - firstPage) / 8] | (1 << ((p - firstPage) % 8)));
+    return page;
 }
 
 // RC4 keystream XORed over data.
@@ -963,17 +978,17 @@ constexpr quint32 kTablesContainerId = 0x0F000001;
 constexpr quint32 kRootContainerId = 0x0F000000;
 constexpr quint32 kSystemObjectFlag = 0x80000000;
 
-void checkTables(const std::vector<JetTableData>& tables, const Format& fmt)
+void checkTables(const std::vector<JetTableDefinition>& tables, const Format& fmt)
 {
     QSet<QString> names;
     names.insert(QStringLiteral("msysobjects"));
-    for (const JetTableData& t : tables) {
+    for (const JetTableDefinition& t : tables) {
         if (t.name.isEmpty() || t.name.size() > 64)
             fail(QStringLiteral("a table name must have 1 to 64 characters: \"%1\"").arg(t.name));
         if (names.contains(t.name.toLower()))
             fail(QStringLiteral("table %1: the name is already used").arg(t.name));
         names.insert(t.name.toLower());
-        encodeText(t.name, fmt, QStringLiteral("table name %1").arg(t.name));
+        encodeText(t.name, fmt, named(QStringLiteral("table name %1").arg(t.name)));
         if (t.columns.empty() || t.columns.size() > 255)
             fail(QStringLiteral("table %1: a table needs 1 to 255 columns").arg(t.name));
         QSet<QString> columns;
@@ -986,7 +1001,8 @@ void checkTables(const std::vector<JetTableData>& tables, const Format& fmt)
                 fail(QStringLiteral("table %1: the column name %2 is used twice")
                          .arg(t.name, c.name));
             columns.insert(c.name.toLower());
-            encodeText(c.name, fmt, QStringLiteral("table %1, column name %2").arg(t.name, c.name));
+            encodeText(c.name, fmt,
+                       named(QStringLiteral("table %1, column name %2").arg(t.name, c.name)));
             if (c.type == JetColumnType::Text && (c.maxLength < 1 || c.maxLength > 255))
                 fail(QStringLiteral("table %1, column %2: a text column holds 1 to 255 characters")
                          .arg(t.name, c.name));
@@ -994,134 +1010,360 @@ void checkTables(const std::vector<JetTableData>& tables, const Format& fmt)
     }
 }
 
-QByteArray buildFile(const std::vector<JetTableData>& tables, const Format& fmt)
+} // namespace
+
+// Places rows on pages and writes each page as soon as it is complete.
+class JetFileBuilder
 {
-    checkTables(tables, fmt);
-    const QDateTime created = creationTime();
-    const double createdValue = accessDate(created);
+public:
+    JetFileBuilder(const QString& path, const std::vector<JetTableDefinition>& tables,
+                   const Format& fmt)
+        : m_fmt(fmt),
+          m_file((checkTables(tables, fmt), path), fmt) // checked before the file is made
+    {
+        const QDateTime created = creationTime();
+        m_createdValue = accessDate(created);
+        m_headerPage = m_file.allocate();
+        RowPage globalMap;
+        globalMap.owner = 1;
+        for (int i = 0; i < 2; ++i)
+            addRowTo(globalMap, QByteArray(5 + fmt.mapBitmapBytes, '\0'));
+        m_file.write(m_file.allocate(), pageBytes(globalMap, fmt));
 
-    FileBuilder file(fmt);
-    const int headerPageNo = file.addRawPage();
-    const int globalMapPage = file.addRowPage(1, false);
-    for (int i = 0; i < 2; ++i)
-        file.addRow(globalMapPage, QByteArray(5 + fmt.mapBitmapBytes, '\0'));
+        m_catalog.layout = layoutTable(QStringLiteral("MSysObjects"), true,
+                                       {{QStringLiteral("Id"), TypeLong, 0},
+                                        {QStringLiteral("ParentId"), TypeLong, 0},
+                                        {QStringLiteral("Name"), TypeText, 255},
+                                        {QStringLiteral("Type"), TypeInteger, 0},
+                                        {QStringLiteral("DateCreate"), TypeDateTime, 0},
+                                        {QStringLiteral("DateUpdate"), TypeDateTime, 0},
+                                        {QStringLiteral("Flags"), TypeLong, 0},
+                                        {QStringLiteral("LvProp"), TypeOle, 0}},
+                                       fmt);
+        m_catalog.layout.definitionPage = m_file.allocate();
+        m_tables.resize(tables.size());
+        for (size_t i = 0; i < tables.size(); ++i) {
+            std::vector<ColumnSpec> specs;
+            for (const JetColumn& c : tables[i].columns)
+                specs.push_back({c.name, typeCode(c.type), c.maxLength});
+            m_tables[i].layout = layoutTable(tables[i].name, false, specs, fmt);
+            m_tables[i].layout.definitionPage = m_file.allocate();
+            tableDefinition(m_tables[i].layout, fmt); // fails now on one too long for its page
+        }
 
-    TableLayout catalog = layoutTable(QStringLiteral("MSysObjects"), true,
-                                      {{QStringLiteral("Id"), TypeLong, 0},
-                                       {QStringLiteral("ParentId"), TypeLong, 0},
-                                       {QStringLiteral("Name"), TypeText, 255},
-                                       {QStringLiteral("Type"), TypeInteger, 0},
-                                       {QStringLiteral("DateCreate"), TypeDateTime, 0},
-                                       {QStringLiteral("DateUpdate"), TypeDateTime, 0},
-                                       {QStringLiteral("Flags"), TypeLong, 0},
-                                       {QStringLiteral("LvProp"), TypeOle, 0}},
-                                      fmt);
-    catalog.definitionPage = file.addRawPage();
-
-    std::vector<TableLayout> layouts;
-    for (const JetTableData& t : tables) {
-        std::vector<ColumnSpec> specs;
-        for (const JetColumn& c : t.columns)
-            specs.push_back({c.name, typeCode(c.type), c.maxLength});
-        layouts.push_back(layoutTable(t.name, false, specs, fmt));
-        layouts.back().definitionPage = file.addRawPage();
-    }
-
-    // The catalog: the container of tables, the catalog itself, each user table.
-    auto catalogRow = [&](quint32 id, quint32 parent, const QString& name, qint64 type,
-                          quint32 flags) {
-        return std::vector<JetCell>{
-            qint64(qint32(id)),    qint64(qint32(parent)), name, type, created, created,
-            qint64(qint32(flags)), std::monostate{}};
-    };
-    std::vector<std::vector<JetCell>> catalogRows;
-    catalogRows.push_back(catalogRow(kTablesContainerId, kRootContainerId, QStringLiteral("Tables"),
+        // The catalog: the container of tables, the catalog itself, each user table.
+        auto catalogRow = [&](quint32 id, quint32 parent, const QString& name, qint64 type,
+                              quint32 flags) {
+            return std::vector<JetCell>{
+                qint64(qint32(id)),    qint64(qint32(parent)), name, type, created, created,
+                qint64(qint32(flags)), std::monostate{}};
+        };
+        addRow(m_catalog, catalogRow(kTablesContainerId, kRootContainerId, QStringLiteral("Tables"),
                                      3, kSystemObjectFlag));
-    catalogRows.push_back(catalogRow(quint32(catalog.definitionPage), kTablesContainerId,
-                                     catalog.name, 1, kSystemObjectFlag));
-    for (const TableLayout& t : layouts)
-        catalogRows.push_back(
-            catalogRow(quint32(t.definitionPage), kTablesContainerId, t.name, 1, 0));
-
-    writeRows(file, catalog, catalogRows, fmt);
-    for (size_t i = 0; i < tables.size(); ++i)
-        writeRows(file, layouts[i], tables[i].rows, fmt);
-
-    // Usage maps of every table: the pages it owns, and the page it would fill next.
-    std::vector<TableLayout*> all{&catalog};
-    for (TableLayout& t : layouts)
-        all.push_back(&t);
-    int mapPage = -1;
-    for (TableLayout* t : all) {
-        const QByteArray owned = usageMap(t->dataPages, fmt, t->name);
-        std::vector<int> roomy;
-        if (!t->dataPages.empty() && file.freeSpace(t->dataPages.back()) > 0)
-            roomy.push_back(t->dataPages.back());
-        const QByteArray free = usageMap(roomy, fmt, t->name);
-        if (mapPage < 0 || !file.fits(mapPage, owned.size() + free.size() + 2))
-            mapPage = file.addRowPage(0, false);
-        t->usageMapRow = file.addRow(mapPage, owned);
-        t->freeMapRow = file.addRow(mapPage, free);
+        addRow(m_catalog, catalogRow(quint32(m_catalog.layout.definitionPage), kTablesContainerId,
+                                     m_catalog.layout.name, 1, kSystemObjectFlag));
+        for (const TableState& t : m_tables)
+            addRow(m_catalog, catalogRow(quint32(t.layout.definitionPage), kTablesContainerId,
+                                         t.layout.name, 1, 0));
     }
 
-    file.setRawPage(headerPageNo, headerPage(fmt, createdValue));
-    file.setRawPage(catalog.definitionPage, tableDefinition(catalog, fmt));
-    for (const TableLayout& t : layouts)
-        file.setRawPage(t.definitionPage, tableDefinition(t, fmt));
-    return file.serialize();
+    void addRow(size_t table, const std::vector<JetCell>& values)
+    {
+        if (table >= m_tables.size())
+            fail(QStringLiteral("there is no table number %1").arg(table));
+        addRow(m_tables[table], values);
+    }
+
+    void finish()
+    {
+        // Usage maps of every table: the pages it owns, and the page it would fill next.
+        std::vector<TableState*> all{&m_catalog};
+        for (TableState& t : m_tables)
+            all.push_back(&t);
+        int mapPage = -1;
+        RowPage maps;
+        for (TableState* t : all) {
+            const QByteArray owned = ownedMap(t->owned);
+            OwnedPages roomy;
+            if (t->page >= 0 && freeSpace(t->open, m_fmt) > 0)
+                roomy.add(t->page);
+            const QByteArray free = inlineMap(roomy, m_fmt);
+            if (mapPage < 0 || !fits(maps, owned.size() + free.size() + 2, m_fmt)) {
+                if (mapPage >= 0)
+                    m_file.write(mapPage, pageBytes(maps, m_fmt));
+                mapPage = m_file.allocate();
+                maps = RowPage{};
+            }
+            t->layout.usageMapRow = rowPointer(mapPage, addRowTo(maps, owned));
+            t->layout.freeMapRow = rowPointer(mapPage, addRowTo(maps, free));
+        }
+        m_file.write(mapPage, pageBytes(maps, m_fmt));
+        for (TableState* t : all) {
+            if (t->page >= 0)
+                m_file.write(t->page, pageBytes(t->open, m_fmt));
+            t->layout.rowCount = int(t->rows);
+            m_file.write(t->layout.definitionPage, wholePage(tableDefinition(t->layout, m_fmt)));
+        }
+        if (m_longValuePage >= 0)
+            m_file.write(m_longValuePage, pageBytes(m_longValues, m_fmt));
+        m_file.write(m_headerPage, headerPage(m_fmt, m_createdValue));
+        m_file.commit();
+    }
+
+private:
+    struct TableState
+    {
+        TableLayout layout;
+        int page = -1; // the data page being filled
+        RowPage open;
+        OwnedPages owned;
+        qint64 rows = 0;
+    };
+
+    QByteArray wholePage(const QByteArray& bytes) const
+    {
+        QByteArray page = bytes;
+        page.append(QByteArray(m_fmt.pageSize - bytes.size(), '\0'));
+        return page;
+    }
+
+    // The owned-pages map: inline while the pages fit Access's fixed bitmap,
+    // otherwise (type 1) a list of usage-map pages, written here, each covering
+    // its own stretch of the file.
+    QByteArray ownedMap(const OwnedPages& pages)
+    {
+        if (pages.empty() || pages.last() - pages.first() < m_fmt.inlineMapPages())
+            return inlineMap(pages, m_fmt);
+        QByteArray map(1 + 4 * m_fmt.mapPagePointers(), '\0');
+        put8(map, 0, 0x01);
+        const int per = m_fmt.pagesPerMapPage();
+        for (int i = pages.first() / per; i <= pages.last() / per; ++i) {
+            const int page = m_file.allocate();
+            m_file.write(page, mapPageBytes(pages, i * per, m_fmt));
+            put32(map, 1 + 4 * i, quint32(page));
+        }
+        return map;
+    }
+
+    // Encodes the row and places it on the table's data page (and its long
+    // memos on long-value pages).
+    void addRow(TableState& t, const std::vector<JetCell>& values)
+    {
+        const TableLayout& layout = t.layout;
+        const Place rowPlace{&layout.name, t.rows + 1, nullptr, {}};
+        if (values.size() != layout.columns.size())
+            fail(QStringLiteral("%1: %2 cells for %3 columns")
+                     .arg(rowPlace.describe(), QString::number(values.size()),
+                          QString::number(layout.columns.size())));
+        RowInput in;
+        in.memoOut.assign(layout.columns.size(), false);
+        in.memoRef.assign(layout.columns.size(), {0, 0});
+        in.cells.reserve(layout.columns.size());
+        for (const ColumnLayout& c : layout.columns)
+            in.cells.push_back(encodeCell(values[c.number], c, m_fmt,
+                                          Place{&layout.name, t.rows + 1, &c.name, {}}));
+
+        // Memos stay inline while the row fits a page; the largest go out first.
+        QByteArray row = buildRow(layout, in, m_fmt, rowPlace);
+        bool movedOut = false;
+        while (row.size() > m_fmt.maxRowLength()) {
+            int largest = -1;
+            for (const ColumnLayout& c : layout.columns) {
+                if (c.type != TypeMemo || in.cells[c.number].null || in.memoOut[c.number] ||
+                    in.cells[c.number].bytes.isEmpty())
+                    continue;
+                if (largest < 0 || in.cells[c.number].bytes.size() > in.cells[largest].bytes.size())
+                    largest = c.number;
+            }
+            if (largest < 0)
+                fail(QStringLiteral("%1: the row is too long for a page (%2 bytes, at most %3)")
+                         .arg(rowPlace.describe(), QString::number(row.size()),
+                              QString::number(m_fmt.maxRowLength())));
+            in.memoOut[largest] = true;
+            movedOut = true;
+            row = buildRow(layout, in, m_fmt, rowPlace);
+        }
+        if (movedOut) {
+            for (const ColumnLayout& c : layout.columns)
+                if (in.memoOut[c.number])
+                    in.memoRef[c.number] = addLongValue(in.cells[c.number].bytes);
+            row = buildRow(layout, in, m_fmt, rowPlace);
+        }
+
+        if (t.page < 0 || !fits(t.open, row.size(), m_fmt)) {
+            if (t.page >= 0)
+                m_file.write(t.page, pageBytes(t.open, m_fmt));
+            t.page = m_file.allocate();
+            t.open = RowPage{quint32(layout.definitionPage), false, {}, 0};
+            t.owned.add(t.page);
+        }
+        addRowTo(t.open, row);
+        ++t.rows;
+    }
+
+    // A long value's bytes placed on LVAL pages: one row when it fits, otherwise
+    // a chain of rows that each begin with the pointer to the next. Returns the
+    // memo header's length-and-flags word and the first row's pointer.
+    std::pair<quint32, quint32> addLongValue(const QByteArray& data)
+    {
+        const int maxRow = m_fmt.maxRowLength();
+        if (data.size() <= maxRow) {
+            const quint32 pointer = addLongValueRow(data);
+            flushHeldPages();
+            return {quint32(data.size()) | 0x40000000u, pointer};
+        }
+        // The pages of the chain stay in memory until each row knows the next.
+        std::vector<quint32> pointers;
+        const int chunk = maxRow - 4;
+        for (int at = 0; at < data.size(); at += chunk) {
+            QByteArray piece(4, '\0');
+            piece.append(data.mid(at, chunk));
+            pointers.push_back(addLongValueRow(piece));
+        }
+        for (size_t i = 0; i + 1 < pointers.size(); ++i)
+            put32(longValueRow(pointers[i]), 0, pointers[i + 1]);
+        flushHeldPages();
+        return {quint32(data.size()), pointers.front()};
+    }
+
+    quint32 addLongValueRow(const QByteArray& row)
+    {
+        if (m_longValuePage < 0 || !fits(m_longValues, row.size(), m_fmt)) {
+            if (m_longValuePage >= 0)
+                m_heldPages.emplace_back(m_longValuePage, std::move(m_longValues));
+            m_longValuePage = m_file.allocate();
+            m_longValues = RowPage{0, true, {}, 0};
+        }
+        return rowPointer(m_longValuePage, addRowTo(m_longValues, row));
+    }
+
+    QByteArray& longValueRow(quint32 pointer)
+    {
+        const int page = int(pointer >> 8);
+        RowPage* p = &m_longValues;
+        for (auto& [number, held] : m_heldPages)
+            if (number == page)
+                p = &held;
+        return p->rows[pointer & 0xFF];
+    }
+
+    void flushHeldPages()
+    {
+        for (const auto& [number, held] : m_heldPages)
+            m_file.write(number, pageBytes(held, m_fmt));
+        m_heldPages.clear();
+    }
+
+    Format m_fmt;
+    PageFile m_file;
+    double m_createdValue = 0;
+    int m_headerPage = 0;
+    TableState m_catalog;
+    std::vector<TableState> m_tables;
+    int m_longValuePage = -1; // the long-value page being filled
+    RowPage m_longValues;
+    std::vector<std::pair<int, RowPage>> m_heldPages; // full long-value pages of a chain
+};
+
+JetDatabaseWriter::JetDatabaseWriter(const QString& path,
+                                     const std::vector<JetTableDefinition>& tables,
+                                     JetVersion version)
+{
+    try {
+        m_builder = std::make_unique<JetFileBuilder>(path, tables, formatFor(version));
+    } catch (const WriteFailure& failure) {
+        m_error = failure.message;
+    }
 }
 
-} // namespace
+JetDatabaseWriter::~JetDatabaseWriter() = default;
+
+bool JetDatabaseWriter::addRow(size_t table, const std::vector<JetCell>& row)
+{
+    if (!usable())
+        return false;
+    try {
+        m_builder->addRow(table, row);
+    } catch (const WriteFailure& failure) {
+        m_error = failure.message;
+        m_builder.reset(); // removes the temporary file
+        return false;
+    }
+    return true;
+}
+
+bool JetDatabaseWriter::finish()
+{
+    if (!usable())
+        return false;
+    try {
+        m_builder->finish();
+    } catch (const WriteFailure& failure) {
+        m_error = failure.message;
+        m_builder.reset();
+        return false;
+    }
+    m_builder.reset();
+    return true;
+}
+
+bool JetDatabaseWriter::usable()
+{
+    if (!m_builder && m_error.isEmpty())
+        m_error = QStringLiteral("the database is already written");
+    return bool(m_builder);
+}
+
+QString JetDatabaseWriter::error() const
+{
+    return m_error;
+}
 
 bool writeJetDatabase(const QString& path, const std::vector<JetTableData>& tables,
                       JetVersion version, QString* error)
 {
-    auto report = [&](const QString& message) {
-        if (error)
-            *error = message;
-        return false;
-    };
-    QByteArray bytes;
-    try {
-        bytes = buildFile(tables, formatFor(version));
-    } catch (const WriteFailure& failure) {
-        return report(failure.message);
-    }
-    // Written beside the target and renamed into place only when complete.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return report(QStringLiteral("cannot write %1: %2")
-                          .arg(QDir::toNativeSeparators(path), out.errorString()));
-    if (out.write(bytes) != bytes.size() || !out.commit()) {
-        const QString why = out.errorString();
-        out.cancelWriting();
-        return report(
-            QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(path), why));
-    }
-    return true;
+    JetDatabaseWriter writer(path, {tables.begin(), tables.end()}, version);
+    bool ok = writer.error().isEmpty();
+    for (size_t t = 0; ok && t < tables.size(); ++t)
+        for (size_t r = 0; ok && r < tables[t].rows.size(); ++r)
+            ok = writer.addRow(t, tables[t].rows[r]);
+    if (ok && writer.finish())
+        return true;
+    if (error)
+        *error = writer.error();
+    return false;
+}
+
+JetTableDefinition bookTableDefinition()
+{
+    return {QStringLiteral("tblMain"),
+            {{QStringLiteral("mycounter"), JetColumnType::LongInteger, 0},
+             {QStringLiteral("id"), JetColumnType::LongInteger, 0},
+             {QStringLiteral("header"), JetColumnType::Text, 255},
+             {QStringLiteral("body"), JetColumnType::Memo, 0}}};
+}
+
+std::vector<JetCell> bookCells(const BookRow& r)
+{
+    std::vector<JetCell> cells(4);
+    if (r.mycounter)
+        cells[0] = qint64(*r.mycounter);
+    if (r.id)
+        cells[1] = qint64(*r.id);
+    if (r.header)
+        cells[2] = *r.header;
+    if (r.body)
+        cells[3] = *r.body;
+    return cells;
 }
 
 JetTableData bookTable(const std::vector<BookRow>& rows)
 {
     JetTableData t;
-    t.name = QStringLiteral("tblMain");
-    t.columns = {{QStringLiteral("mycounter"), JetColumnType::LongInteger, 0},
-                 {QStringLiteral("id"), JetColumnType::LongInteger, 0},
-                 {QStringLiteral("header"), JetColumnType::Text, 255},
-                 {QStringLiteral("body"), JetColumnType::Memo, 0}};
+    static_cast<JetTableDefinition&>(t) = bookTableDefinition();
     t.rows.reserve(rows.size());
-    for (const BookRow& r : rows) {
-        std::vector<JetCell> cells(4);
-        if (r.mycounter)
-            cells[0] = qint64(*r.mycounter);
-        if (r.id)
-            cells[1] = qint64(*r.id);
-        if (r.header)
-            cells[2] = *r.header;
-        if (r.body)
-            cells[3] = *r.body;
-        t.rows.push_back(std::move(cells));
-    }
+    for (const BookRow& r : rows)
+        t.rows.push_back(bookCells(r));
     return t;
 }
 

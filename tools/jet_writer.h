@@ -7,13 +7,19 @@
 #include <QDateTime>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
 
-enum class JetVersion { Jet3, Jet4 };
+enum class JetVersion
+{
+    Jet3,
+    Jet4
+};
 
-enum class JetColumnType {
+enum class JetColumnType
+{
     Boolean,
     Byte,
     Integer,
@@ -30,17 +36,21 @@ struct JetColumn
 {
     QString name;
     JetColumnType type = JetColumnType::LongInteger;
-    int maxLength = 255;  // Text only: the most characters a value may hold (1 to 255)
+    int maxLength = 255; // Text only: the most characters a value may hold (1 to 255)
 };
 
 // Null, a whole number, a floating-point number, a truth value, a text, a date.
 using JetCell = std::variant<std::monostate, qint64, double, bool, QString, QDateTime>;
 
-struct JetTableData
+struct JetTableDefinition
 {
     QString name;
     std::vector<JetColumn> columns;
-    std::vector<std::vector<JetCell>> rows;  // each row has one cell per column
+};
+
+struct JetTableData : JetTableDefinition
+{
+    std::vector<std::vector<JetCell>> rows; // each row has one cell per column
 };
 
 // Writes a database holding the given user tables (and its own catalog).
@@ -54,6 +64,42 @@ struct JetTableData
 [[nodiscard]] bool writeJetDatabase(const QString& path, const std::vector<JetTableData>& tables,
                                     JetVersion version, QString* error = nullptr);
 
+class JetFileBuilder;
+
+// Writes a database a row at a time, as writeJetDatabase does, for tables of
+// any size: each page goes to the file as soon as it is full, so memory holds
+// only the pages still being filled (and the one long value being placed),
+// whatever the number of rows. A table whose pages span more than the fixed
+// usage map covers (512 pages in Jet 4, 1 024 in Jet 3) gets usage-map pages.
+// The first failure (a value that cannot be stored, a full disk, a file over
+// the format's size: 2 GiB in Jet 4, 1 GiB in Jet 3) ends the writing: every
+// later call returns false and error() says why. Unless finish() succeeds, no
+// file is left and an existing file at path is untouched.
+class JetDatabaseWriter
+{
+public:
+    // Checks the tables' names and columns and creates the temporary file;
+    // error() says whether either failed.
+    JetDatabaseWriter(const QString& path, const std::vector<JetTableDefinition>& tables,
+                      JetVersion version);
+    ~JetDatabaseWriter();
+    JetDatabaseWriter(const JetDatabaseWriter&) = delete;
+    JetDatabaseWriter& operator=(const JetDatabaseWriter&) = delete;
+
+    // Adds a row (one cell per column) to tables[table].
+    [[nodiscard]] bool addRow(size_t table, const std::vector<JetCell>& row);
+    // Completes the file and renames it into place.
+    [[nodiscard]] bool finish();
+    // Why the writer failed; empty while it has not.
+    QString error() const;
+
+private:
+    bool usable(); // false after a failure or once finished
+
+    std::unique_ptr<JetFileBuilder> m_builder;
+    QString m_error;
+};
+
 // One record of the book: mycounter, id, header, body; nullopt is Null.
 struct BookRow
 {
@@ -64,7 +110,11 @@ struct BookRow
 };
 
 // The table tblMain of the book's layout: mycounter (Long Integer), id (Long
-// Integer), header (Text 255), body (Memo), holding rows as given.
+// Integer), header (Text 255), body (Memo).
+JetTableDefinition bookTableDefinition();
+// A record as a row of that table.
+std::vector<JetCell> bookCells(const BookRow& row);
+// The table holding rows as given.
 JetTableData bookTable(const std::vector<BookRow>& rows);
 
 [[nodiscard]] bool writeBookDatabase(const QString& path, const std::vector<BookRow>& rows,

@@ -5,6 +5,7 @@
 #include "book_source.h"
 #include "fixtures.h"
 #include "jet_writer.h"
+#include "readers.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,98 +27,6 @@ Q_DECLARE_METATYPE(std::vector<JetTableData>)
 Q_DECLARE_METATYPE(std::vector<int>)
 
 namespace {
-
-const QString kSourceDir = QStringLiteral(VELMOR_SOURCE_DIR);
-const QString kBinaryDir = QStringLiteral(VELMOR_BINARY_DIR);
-
-struct ToolRun
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-ToolRun runTool(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    ToolRun r;
-    if (!p.waitForStarted(10000))
-        return r;
-    p.closeWriteChannel();
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
-
-QString mdbReaderScript()
-{
-    return kSourceDir + QStringLiteral("/tests/tools/mdb_read.mjs");
-}
-
-// Why mdb-reader cannot run here, or an empty string.
-QString mdbReaderMissing()
-{
-    if (QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty())
-        return QStringLiteral("node is not installed");
-    if (!QFile::exists(kSourceDir + QStringLiteral("/tests/node_modules/mdb-reader/package.json")))
-        return QStringLiteral("mdb-reader is not installed in tests/node_modules "
-                              "(scripts/setup.sh installs it)");
-    return {};
-}
-
-#define REQUIRE_MDBTOOLS()                                                                         \
-    if (QStandardPaths::findExecutable(QStringLiteral("mdb-export")).isEmpty())                    \
-    QSKIP("mdbtools (mdb-export) is not installed")
-#define REQUIRE_MDB_READER()                                                                       \
-    if (const QString why = mdbReaderMissing(); !why.isEmpty())                                    \
-    QSKIP(qPrintable(why))
-
-// mdb-export's rows as texts, one list of fields per row; it prints Null as empty.
-QList<QStringList> mdbExport(const QString& file, const QString& table, QString* failure)
-{
-    const ToolRun r =
-        runTool(QStringLiteral("mdb-export"),
-                {QStringLiteral("-H"), QStringLiteral("-Q"), QStringLiteral("-d"),
-                 QStringLiteral("\x1f"), QStringLiteral("-R"), QStringLiteral("\x1e"),
-                 QStringLiteral("-D"), QStringLiteral("%Y-%m-%d %H:%M:%S"), QStringLiteral("-T"),
-                 QStringLiteral("%Y-%m-%d %H:%M:%S"), file, table});
-    QList<QStringList> rows;
-    if (r.exitCode != 0 || !r.err.isEmpty()) {
-        *failure = QStringLiteral("mdb-export failed (%1): %2")
-                       .arg(r.exitCode)
-                       .arg(QString::fromUtf8(r.err));
-        return rows;
-    }
-    QStringList lines = QString::fromUtf8(r.out).split(QChar(0x1e));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (const QString& line : lines)
-        rows << line.split(QChar(0x1f));
-    return rows;
-}
-
-// mdb-reader's answer for a table (or the list of tables when table is empty).
-QJsonObject mdbReader(const QString& file, const QString& table, QString* failure)
-{
-    QStringList args{mdbReaderScript(), file};
-    if (!table.isEmpty())
-        args << table;
-    const ToolRun r = runTool(QStringLiteral("node"), args);
-    if (r.exitCode != 0) {
-        *failure = QStringLiteral("mdb-reader failed (%1): %2")
-                       .arg(r.exitCode)
-                       .arg(QString::fromUtf8(r.err));
-        return {};
-    }
-    return QJsonDocument::fromJson(r.out).object();
-}
 
 QString versionName(JetVersion v)
 {
@@ -173,35 +82,6 @@ QJsonArray readBook(const std::vector<BookRow>& rows)
     return out;
 }
 
-// Compares row by row so that a failure names the first row that differs.
-void compareExported(const QList<QStringList>& actual, const QList<QStringList>& expected)
-{
-    QCOMPARE(actual.size(), expected.size());
-    for (int i = 0; i < expected.size(); ++i) {
-        if (actual[i] != expected[i]) {
-            const QString a = actual[i].join(QLatin1Char('|')).left(300);
-            const QString e = expected[i].join(QLatin1Char('|')).left(300);
-            QFAIL(qPrintable(QStringLiteral("row %1: got %2, expected %3").arg(i + 1).arg(a, e)));
-        }
-    }
-}
-
-void compareRead(const QJsonArray& actual, const QJsonArray& expected)
-{
-    QCOMPARE(actual.size(), expected.size());
-    for (int i = 0; i < expected.size(); ++i) {
-        if (actual[i] != expected[i]) {
-            const QString a = QString::fromUtf8(
-                QJsonDocument(actual[i].toArray()).toJson(QJsonDocument::Compact));
-            const QString e = QString::fromUtf8(
-                QJsonDocument(expected[i].toArray()).toJson(QJsonDocument::Compact));
-            QFAIL(qPrintable(QStringLiteral("row %1: got %2, expected %3")
-                                 .arg(i + 1)
-                                 .arg(a.left(300), e.left(300))));
-        }
-    }
-}
-
 std::vector<BookRow> readSampleSource(QString* failure)
 {
     QFile f(kSourceDir + QStringLiteral("/data/sample-book.txt"));
@@ -213,11 +93,6 @@ std::vector<BookRow> readSampleSource(QString* failure)
     if (!parseBookSource(QString::fromUtf8(f.readAll()), &source, failure))
         return {};
     return source.rows;
-}
-
-QString velmorDb()
-{
-    return kBinaryDir + QStringLiteral("/tools/velmor-db");
 }
 
 // The header page with its masked area (from 0x18) XORed back with the RC4
@@ -271,7 +146,13 @@ private slots:
     void bookSource();
     void buildCommand_data();
     void buildCommand();
+    void buildCommandRefusesBrokenUtf8_data();
     void buildCommandRefusesBrokenUtf8();
+    void buildCommandReportsFailedRead();
+    void buildCommandFromPipe_data();
+    void buildCommandFromPipe();
+    void buildOntoFailingDisk_data();
+    void buildOntoFailingDisk();
 
 private:
     void versions();
@@ -791,10 +672,10 @@ void TestTools::writerErrors_data()
     for (int i = 0; i < 250; ++i)
         narrow.columns.push_back({QStringLiteral("c%1").arg(i), JetColumnType::Text, 1});
     narrow.rows = {std::vector<JetCell>(250, QStringLiteral("x"))};
-    QTest::newRow("jet3 offsets longer than the data")
+    // Refused before any row is written: the definition would need a second page.
+    QTest::newRow("jet3 definition longer than a page")
         << JetVersion::Jet3 << std::vector<JetTableData>{narrow}
-        << "table tblNarrow, row 1: a Jet 3 row with 250 variable-length columns cannot hold its "
-           "offsets";
+        << "table tblNarrow: its definition does not fit in one page";
     JetTableData many;
     many.name = QStringLiteral("tblMany");
     for (int i = 0; i < 10; ++i)
@@ -921,6 +802,14 @@ void TestTools::buildCommand_data()
     QTest::newRow("not encodable in jet3")
         << "record 1 200\nheader \"\\u0100\"\nbody \"b\"\n"
         << QStringList{"--jet3"} << 1 << "table tblMain, row 1, column header: the character";
+    // The book is written as it is read; a fault further on still outranks a value.
+    QTest::newRow("not encodable, then misnumbered")
+        << "record 1 200\nheader \"\\u0100\"\nbody \"b\"\nrecord 3 1\nheader null\nbody null\n"
+        << QStringList{"--jet3"} << 1
+        << "mycounter 2 is missing: the records must be numbered 1 to 2";
+    QTest::newRow("misnumbered, then malformed")
+        << "record 2 200\nheader null\nbody null\nrecord 1 1\nheader null\nbody null\nbody x\n"
+        << QStringList() << 1 << "line 7: the record has a second body line";
     QTest::newRow("unknown option") << two << QStringList{"--jet5"} << 2
                                     << "usage: velmor-db build SOURCE OUT.MDB [--jet3|--jet4]";
 }
@@ -955,20 +844,146 @@ void TestTools::buildCommand()
                 readBook({row(1, 200, "Opening", "Text"), row(2, 1, std::nullopt, "One")}));
 }
 
+void TestTools::buildCommandRefusesBrokenUtf8_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("Latin-1 letter") << QByteArray("record 1 200\nheader \"caf\xe9\"\nbody null\n")
+                                    << "line 2: the source is not UTF-8";
+    // Not UTF-8 outranks a malformed record before it: the text is not the book's.
+    QTest::newRow("after a malformed record")
+        << QByteArray("record 1 200\nbody null\nrecord 2 1\nheader null\nbody \"\xff\"\n")
+        << "line 5: the source is not UTF-8";
+}
+
 void TestTools::buildCommandRefusesBrokenUtf8()
 {
+    QFETCH(QByteArray, source);
+    QFETCH(QString, message);
     if (!QFile::exists(velmorDb()))
         QSKIP("velmor-db has not been built");
     QTemporaryDir dir;
     QFile f(dir.filePath(QStringLiteral("book.txt")));
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("record 1 200\nheader \"caf\xe9\"\nbody null\n"); // Latin-1, not UTF-8
+    f.write(source);
     f.close();
     const QString out = dir.filePath(QStringLiteral("OUT.MDB"));
     const ToolRun r = runTool(velmorDb(), {"build", f.fileName(), out});
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.err.contains("the source is not UTF-8"), r.err.constData());
+    QCOMPARE(
+        QString::fromUtf8(r.err),
+        QStringLiteral("velmor-db: %1: %2\n").arg(QDir::toNativeSeparators(f.fileName()), message));
     QVERIFY(!QFile::exists(out));
+}
+
+// A source whose reading fails part way is not taken for a shorter book: the
+// start of the process's own memory is unmapped, so reading it fails with EIO.
+void TestTools::buildCommandReportsFailedRead()
+{
+    const QString source = QStringLiteral("/proc/self/mem");
+    if (!QFile::exists(source))
+        QSKIP("no /proc/self/mem here");
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("OUT.MDB"));
+    const ToolRun r = runTool(velmorDb(), {"build", source, out});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(
+        QString::fromUtf8(r.err),
+        QStringLiteral("velmor-db: /proc/self/mem: line 1: cannot be read: Input/output error\n"));
+    QVERIFY(!QFile::exists(out));
+}
+
+void TestTools::buildCommandFromPipe_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("good") << QByteArray("record 1 200\nheader null\nbody \"One\"\n") << 0 << "";
+    // A pipe cannot be read twice for the whole story of a broken numbering.
+    QTest::newRow("misnumbered")
+        << QByteArray("record 1 1\nheader null\nbody null\nrecord 3 2\nheader null\nbody null\n")
+        << 1
+        << "velmor-db: /dev/stdin: line 4: mycounter 3 is out of place: the records must stand "
+           "in reading order, numbered 1 to 2\n";
+    QTest::newRow("without mycounter")
+        << QByteArray("record null 1\nheader null\nbody null\n") << 1
+        << "velmor-db: /dev/stdin: line 1: the record has no mycounter\n";
+}
+
+// A source read from a pipe, such as a generated book, is read once.
+void TestTools::buildCommandFromPipe()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("OUT.MDB"));
+    const ToolRun r = runTool(velmorDb(), {"build", "/dev/stdin", out}, source);
+    QCOMPARE(r.exitCode, exitCode);
+    QCOMPARE(QString::fromUtf8(r.err), message);
+    QCOMPARE(QFile::exists(out), exitCode == 0);
+    if (exitCode != 0)
+        return;
+    const ToolRun dump = runTool(velmorDb(), {"dump", out, "tblMain"});
+    QCOMPARE(dump.out, QByteArray("mycounter\tid\theader\tbody\n1\t200\t\\N\tOne\n"));
+}
+
+void TestTools::buildOntoFailingDisk_data()
+{
+    QTest::addColumn<QString>("size"); // of the tmpfs the book is written to
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("olderBook"); // an OUT.MDB is there before
+    QTest::addColumn<QString>("reason");
+    // The sample book takes 48 KiB; an older book of one passage 28 KiB.
+    QTest::newRow("full disk") << "16k" << false << false << "No space left on device";
+    QTest::newRow("full disk with an older book")
+        << "64k" << false << true << "No space left on device";
+    QTest::newRow("read-only file system") << "64k" << true << true << "Read-only file system";
+}
+
+// A build that cannot be written names the reason and leaves what was there:
+// the book goes to a small tmpfs mounted in a private mount namespace.
+void TestTools::buildOntoFailingDisk()
+{
+    QFETCH(QString, size);
+    QFETCH(bool, readOnly);
+    QFETCH(bool, olderBook);
+    QFETCH(QString, reason);
+    if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        QSKIP("unshare (util-linux) is not installed");
+    QTemporaryDir mountPoint;
+    const QString older = olderBook ? writeRows({row(1, 1, "old", "old")}, JetVersion::Jet4) : "";
+    // Everything is checked inside the namespace: the mount ends with it.
+    const QString script =
+        QStringLiteral("mount -t tmpfs -o size=\"$2\" velmor-test \"$1\" || exit 99\n"
+                       "if [ -n \"$4\" ]; then cp \"$4\" \"$1/OUT.MDB\" || exit 99; fi\n"
+                       "if [ \"$3\" = ro ]; then mount -o remount,ro \"$1\" || exit 99; fi\n"
+                       "\"$5\" build \"$6\" \"$1/OUT.MDB\"\n"
+                       "echo \"exit $?\"\n"
+                       "ls -A \"$1\"\n"
+                       "if [ -n \"$4\" ] && cmp -s \"$4\" \"$1/OUT.MDB\"; then echo kept; fi\n");
+    const QStringList args{QStringLiteral("sh"),
+                           QStringLiteral("-c"),
+                           script,
+                           QStringLiteral("sh"),
+                           mountPoint.path(),
+                           size,
+                           readOnly ? QStringLiteral("ro") : QStringLiteral("rw"),
+                           older,
+                           velmorDb(),
+                           kSourceDir + QStringLiteral("/data/sample-book.txt")};
+    ToolRun r = runTool(QStringLiteral("unshare"), QStringList{"-r", "-m"} + args);
+    if (!r.out.startsWith("exit ")) // no user namespaces: as root, a mount namespace alone
+        r = runTool(QStringLiteral("unshare"), QStringList{"-m"} + args);
+    if (!r.out.startsWith("exit "))
+        QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here: %1")
+                             .arg(QString::fromUtf8(r.err).trimmed())));
+    const QString out = mountPoint.filePath(QStringLiteral("OUT.MDB"));
+    QCOMPARE(QString::fromUtf8(r.err), QStringLiteral("velmor-db: cannot write %1: %2\n")
+                                           .arg(QDir::toNativeSeparators(out), reason));
+    const QStringList expected =
+        olderBook ? QStringList{"exit 1", "OUT.MDB", "kept"} : QStringList{"exit 1"};
+    QCOMPARE(QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts), expected);
 }
 
 QTEST_GUILESS_MAIN(TestTools)
