@@ -1,39 +1,171 @@
 #include "settings.h"
 
-#include <QFileInfo>
-#include <QSettings>
-#include <QStandardPaths>
-#include <QStringList>
+#include "ini_file.h"
+#include "platform.h"
 
-#include <charconv>
-#include <cmath>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <string>
-#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-const QString kSection = QStringLiteral("Settings");
+const QByteArray kSection = QByteArrayLiteral("Settings");
 
 // The foreground colour is read as "Forecolor" and written as "ForeColor";
 // with keys matched regardless of case both name one entry.
-const QString kFontName = QStringLiteral("FontName");
-const QString kFontSize = QStringLiteral("FontSize");
-const QString kFontBold = QStringLiteral("FontBold");
-const QString kFontItalic = QStringLiteral("FontItalic");
-const QString kParagraphsPerPage = QStringLiteral("ParagraphsPerPage");
-const QString kForeColorRead = QStringLiteral("Forecolor");
-const QString kForeColorWritten = QStringLiteral("ForeColor");
-const QString kBackColor = QStringLiteral("BackColor");
+const QByteArray kFontName = QByteArrayLiteral("FontName");
+const QByteArray kFontSize = QByteArrayLiteral("FontSize");
+const QByteArray kFontBold = QByteArrayLiteral("FontBold");
+const QByteArray kFontItalic = QByteArrayLiteral("FontItalic");
+const QByteArray kParagraphsPerPage = QByteArrayLiteral("ParagraphsPerPage");
+const QByteArray kForeColorRead = QByteArrayLiteral("Forecolor");
+const QByteArray kForeColorWritten = QByteArrayLiteral("ForeColor");
+const QByteArray kBackColor = QByteArrayLiteral("BackColor");
+
+// A save waits this long for another copy's lock. A lock older than the
+// stale time is taken to be left behind (an empty one by a copy killed as it
+// took it): saving takes milliseconds, so a live copy never holds it that
+// long. A lock whose owner is not running is stale at once.
+constexpr int kLockWaitMs = 3000;
+constexpr int kStaleLockMs = 2000;
 
 bool lastSaveOk = true;
+// Set by a load that could not read the file; the run leaves the file alone.
+bool leaveFileAlone = false;
 
-// Something stands at the path that is not a plain file (a named pipe, a
-// device): opening it could wait for ever, so it is treated as unreadable.
-bool isNoPlainFile(const QString& path)
+QString reasonFor(int error)
 {
-    const QFileInfo info(path);
-    return info.exists() && !info.isFile() && !info.isDir();
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("there is no space left on the disk");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("you do not have permission to use it");
+    case EROFS:
+        return QStringLiteral("the disk is read-only");
+    case EISDIR:
+        return QStringLiteral("it is a folder, not a file");
+    case ENOTDIR:
+        return QStringLiteral("a part of its path is a file, not a folder");
+    case EFBIG:
+        return QStringLiteral("the file would be larger than the system allows");
+    case EIO:
+        return QStringLiteral("the disk reported an error");
+    default:
+        break;
+    }
+    QString text = QString::fromLocal8Bit(std::strerror(error));
+    if (!text.isEmpty())
+        text[0] = text[0].toLower();
+    return text;
+}
+
+enum class FileRead
+{
+    Missing,
+    Read,
+    Failed
+};
+
+// The whole file, read without waiting on anything that is not a plain file.
+FileRead readWholeFile(const QString& path, QByteArray& bytes, QString& whyNot)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return FileRead::Missing;
+        whyNot = reasonFor(errno);
+        return FileRead::Failed;
+    }
+    struct stat st = {};
+    FileRead result = FileRead::Read;
+    if (::fstat(fd, &st) != 0) {
+        whyNot = reasonFor(errno);
+        result = FileRead::Failed;
+    } else if (S_ISDIR(st.st_mode)) {
+        whyNot = reasonFor(EISDIR);
+        result = FileRead::Failed;
+    } else if (!S_ISREG(st.st_mode)) {
+        whyNot = QStringLiteral("it is not an ordinary file");
+        result = FileRead::Failed;
+    } else {
+        bytes.clear();
+        bytes.reserve(qsizetype(st.st_size));
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                bytes.append(buffer, qsizetype(n));
+            } else if (n == 0) {
+                break;
+            } else if (errno != EINTR) {
+                whyNot = reasonFor(errno);
+                result = FileRead::Failed;
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+bool writeAll(int fd, const QByteArray& bytes, int& error)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+// mkdir -p that says why it stopped: 0, or an errno value.
+int makeFolders(const QString& dir)
+{
+    struct stat st = {};
+    const QByteArray path = QFile::encodeName(dir);
+    if (::stat(path.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    const QString parent = QFileInfo(dir).absolutePath();
+    if (parent != dir) {
+        if (const int error = makeFolders(parent))
+            return error;
+    }
+    if (::mkdir(path.constData(), 0777) == 0 || errno == EEXIST)
+        return 0;
+    return errno;
+}
+
+QString lockReason(const QLockFile& lock, const QString& lockPath)
+{
+    if (QFileInfo(lockPath).isDir())
+        return QStringLiteral("its lock file %1 is a folder").arg(lockPath);
+    if (lock.error() == QLockFile::PermissionError)
+        return QStringLiteral("you do not have permission to create its lock file %1")
+            .arg(lockPath);
+    if (lock.error() == QLockFile::LockFailedError)
+        return QStringLiteral("another copy of Velmor kept its lock file %1").arg(lockPath);
+    return QStringLiteral("its lock file %1 could not be created").arg(lockPath);
 }
 
 bool isAsciiDigit(char c)
@@ -41,123 +173,54 @@ bool isAsciiDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Checks the accepted grammar on a trimmed ASCII text; from_chars alone
-// would also take "inf", "nan" and hexadecimal floats.
-bool isPlainNumber(const std::string& s)
+// A number's parts as written: "-12.50e3" is negative, digits "1250", exponent 3
+// less the two fraction digits. The exponent saturates, so a huge one stays huge.
+struct DecimalText
 {
+    bool negative = false;
+    std::string digits;
+    long long exponent = 0;
+};
+
+// Checks the accepted grammar on a trimmed ASCII text (from_chars and strtod
+// would also take "inf", "nan" and hexadecimal).
+std::optional<DecimalText> parseDecimal(const std::string& s)
+{
+    DecimalText d;
     std::size_t i = 0;
     const std::size_t n = s.size();
     if (i < n && (s[i] == '+' || s[i] == '-'))
-        ++i;
-    std::size_t digits = 0;
-    while (i < n && isAsciiDigit(s[i])) {
-        ++i;
-        ++digits;
-    }
+        d.negative = s[i++] == '-';
+    while (i < n && isAsciiDigit(s[i]))
+        d.digits += s[i++];
     if (i < n && s[i] == '.') {
         ++i;
         while (i < n && isAsciiDigit(s[i])) {
-            ++i;
-            ++digits;
+            d.digits += s[i++];
+            --d.exponent;
         }
     }
-    if (digits == 0)
-        return false;
+    if (d.digits.empty())
+        return std::nullopt;
     if (i < n && (s[i] == 'e' || s[i] == 'E')) {
         ++i;
+        bool negativeExponent = false;
         if (i < n && (s[i] == '+' || s[i] == '-'))
-            ++i;
+            negativeExponent = s[i++] == '-';
+        constexpr long long kHuge = 1'000'000'000'000LL;
+        long long e = 0;
         std::size_t exponentDigits = 0;
         while (i < n && isAsciiDigit(s[i])) {
-            ++i;
+            e = std::min(kHuge, e * 10 + (s[i++] - '0'));
             ++exponentDigits;
         }
         if (exponentDigits == 0)
-            return false;
+            return std::nullopt;
+        d.exponent += negativeExponent ? -e : e;
     }
-    return i == n;
-}
-
-double roundHalfToEven(double x)
-{
-    const double lower = std::floor(x);
-    const double fraction = x - lower;
-    if (fraction < 0.5)
-        return lower;
-    if (fraction > 0.5)
-        return lower + 1;
-    return std::fmod(lower, 2.0) == 0 ? lower : lower + 1;
-}
-
-// The group's keys, case variants included, as QSettings reports them
-// (sorted by code point).
-class SettingsGroup
-{
-public:
-    explicit SettingsGroup(QSettings& settings) : m_settings(settings)
-    {
-        m_settings.beginGroup(kSection);
-        m_keys = m_settings.childKeys();
-    }
-    ~SettingsGroup() { m_settings.endGroup(); }
-    SettingsGroup(const SettingsGroup&) = delete;
-    SettingsGroup& operator=(const SettingsGroup&) = delete;
-
-    // Of several case variants of a key, the one spelt as the program writes
-    // it wins, else the first in code-point order ("FONTSIZE" before
-    // "fontsize"), so the choice does not depend on the file's line order,
-    // which QSettings does not keep.
-    QString text(const QString& key, const QString& writtenSpelling,
-                 const QString& defaultText) const
-    {
-        const QString* found = nullptr;
-        for (const QString& k : m_keys) {
-            if (k.compare(key, Qt::CaseInsensitive) != 0)
-                continue;
-            if (k == writtenSpelling) {
-                found = &k;
-                break;
-            }
-            if (!found)
-                found = &k;
-        }
-        if (!found)
-            return defaultText;
-        // An unquoted comma makes QSettings split a value into a list.
-        return m_settings.value(*found).toStringList().join(QLatin1Char(','));
-    }
-
-    void write(const QString& key, const QString& text)
-    {
-        for (const QString& k : std::as_const(m_keys)) {
-            if (k.compare(key, Qt::CaseInsensitive) == 0)
-                m_settings.remove(k);
-        }
-        m_settings.setValue(key, text);
-    }
-
-private:
-    QSettings& m_settings;
-    QStringList m_keys;
-};
-
-qint32 readInteger(const SettingsGroup& group, const QString& key, const QString& writtenSpelling,
-                   const QString& defaultText, bool sixteenBit)
-{
-    const QString text = group.text(key, writtenSpelling, defaultText);
-    const qint32 minimum = sixteenBit ? -32768 : std::numeric_limits<qint32>::min();
-    const qint32 maximum = sixteenBit ? 32767 : std::numeric_limits<qint32>::max();
-    if (const std::optional<qint32> value = storedTextToInteger(text, minimum, maximum))
-        return *value;
-    throw SettingsError(
-        QStringLiteral("The setting %1 = \"%2\" is not a %3-bit whole number.")
-            .arg(writtenSpelling, text, sixteenBit ? QStringLiteral("16") : QStringLiteral("32"))
-            .toStdString());
-}
-
-qint16 readInteger16(const SettingsGroup& group, const QString& key, const QString& defaultText)
-{
-    return static_cast<qint16>(readInteger(group, key, key, defaultText, true));
+    if (i != n)
+        return std::nullopt;
+    return d;
 }
 
 } // namespace
@@ -175,71 +238,178 @@ std::optional<qint32> storedTextToInteger(QStringView text, qint32 minimum, qint
         if (c.unicode() > 0x7f)
             return std::nullopt;
     }
-    std::string s = trimmed.toStdString();
-    if (!isPlainNumber(s))
+    const std::optional<DecimalText> d = parseDecimal(trimmed.toStdString());
+    if (!d)
         return std::nullopt;
-    const char* begin = s.data();
-    if (*begin == '+')
-        ++begin;
-    double value = 0;
-    const auto [end, ec] = std::from_chars(begin, s.data() + s.size(), value);
-    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value))
+    // The value is 0.digits * 10^point once leading zeros are gone.
+    const std::size_t first = d->digits.find_first_not_of('0');
+    if (first == std::string::npos)
+        return 0;
+    const std::string digits = d->digits.substr(first);
+    const long long point = static_cast<long long>(digits.size()) + d->exponent;
+    constexpr long long kMostDigits = 10; // 2147483648 has ten
+    if (point > kMostDigits)
         return std::nullopt;
-    const double rounded = roundHalfToEven(value);
-    if (rounded < minimum || rounded > maximum)
+    long long whole = 0;
+    for (long long i = 0; i < point; ++i)
+        whole = whole * 10 + (i < static_cast<long long>(digits.size()) ? digits[i] - '0' : 0);
+    // The first dropped digit decides; a 5 with nothing after it is a half.
+    if (point >= 0 && point < static_cast<long long>(digits.size())) {
+        const char next = digits[std::size_t(point)];
+        const bool beyond =
+            digits.find_first_not_of('0', std::size_t(point) + 1) != std::string::npos;
+        if (next > '5' || (next == '5' && (beyond || whole % 2 != 0)))
+            ++whole;
+    }
+    const long long value = d->negative ? -whole : whole;
+    if (value < minimum || value > maximum)
         return std::nullopt;
-    return static_cast<qint32>(rounded);
+    return static_cast<qint32>(value);
 }
 
-SettingsRecord readSettings(const QString& filePath)
+namespace {
+
+qint32 readInteger(const IniFile& ini, const QByteArray& key, const QByteArray& writtenSpelling,
+                   const QString& defaultText, bool sixteenBit)
 {
-    if (isNoPlainFile(filePath))
+    const QString text = ini.value(kSection, key).value_or(defaultText);
+    const qint32 minimum = sixteenBit ? -32768 : std::numeric_limits<qint32>::min();
+    const qint32 maximum = sixteenBit ? 32767 : std::numeric_limits<qint32>::max();
+    if (const std::optional<qint32> value = storedTextToInteger(text, minimum, maximum))
+        return *value;
+    throw SettingsError(QStringLiteral("The setting %1 = \"%2\" is not a %3-bit whole number.")
+                            .arg(QString::fromLatin1(writtenSpelling), text,
+                                 sixteenBit ? QStringLiteral("16") : QStringLiteral("32"))
+                            .toStdString());
+}
+
+qint16 readInteger16(const IniFile& ini, const QByteArray& key, const QString& defaultText)
+{
+    return static_cast<qint16>(readInteger(ini, key, key, defaultText, true));
+}
+
+} // namespace
+
+SettingsRecord readSettings(const QString& filePath, QString* whyNot)
+{
+    QByteArray bytes;
+    QString reason;
+    if (readWholeFile(filePath, bytes, reason) == FileRead::Failed) {
+        if (whyNot)
+            *whyNot = reason;
         return defaultSettings();
-    QSettings settings(filePath, QSettings::IniFormat);
-    const SettingsGroup group(settings);
+    }
+    const IniFile ini(std::move(bytes));
     SettingsRecord r;
-    r.FontName = group.text(kFontName, kFontName, QStringLiteral("Times New Roman"));
-    r.FontSize = readInteger16(group, kFontSize, QStringLiteral("12"));
-    r.FontBold = readInteger16(group, kFontBold, QStringLiteral("0"));
-    r.FontItalic = readInteger16(group, kFontItalic, QStringLiteral("0"));
-    r.ParagraphsPerPage = readInteger16(group, kParagraphsPerPage, QStringLiteral("1"));
+    r.FontName = ini.value(kSection, kFontName).value_or(QStringLiteral("Times New Roman"));
+    r.FontSize = readInteger16(ini, kFontSize, QStringLiteral("12"));
+    r.FontBold = readInteger16(ini, kFontBold, QStringLiteral("0"));
+    r.FontItalic = readInteger16(ini, kFontItalic, QStringLiteral("0"));
+    r.ParagraphsPerPage = readInteger16(ini, kParagraphsPerPage, QStringLiteral("1"));
     r.ForeColor =
-        readInteger(group, kForeColorRead, kForeColorWritten, QStringLiteral("16777215"), false);
-    r.BackColor = readInteger(group, kBackColor, kBackColor, QStringLiteral("16711680"), false);
+        readInteger(ini, kForeColorRead, kForeColorWritten, QStringLiteral("16777215"), false);
+    r.BackColor = readInteger(ini, kBackColor, kBackColor, QStringLiteral("16711680"), false);
     return r;
 }
 
-bool writeSettings(const QString& filePath, const SettingsRecord& record)
+bool writeSettings(const QString& filePath, const SettingsRecord& record, QString* whyNot)
 {
-    if (isNoPlainFile(filePath))
+    const auto fail = [whyNot](const QString& reason) {
+        if (whyNot)
+            *whyNot = reason;
         return false;
-    QSettings settings(filePath, QSettings::IniFormat);
-    {
-        SettingsGroup group(settings);
-        group.write(kForeColorWritten, QString::number(record.ForeColor));
-        group.write(kBackColor, QString::number(record.BackColor));
-        group.write(kFontName, record.FontName);
-        group.write(kFontSize, QString::number(record.FontSize));
-        group.write(kFontBold, QString::number(record.FontBold));
-        group.write(kFontItalic, QString::number(record.FontItalic));
-        group.write(kParagraphsPerPage, QString::number(record.ParagraphsPerPage));
+    };
+    const QString folder = QFileInfo(filePath).absolutePath();
+    if (const int error = makeFolders(folder))
+        return fail(
+            QStringLiteral("its folder %1 could not be made: %2").arg(folder, reasonFor(error)));
+
+    const QString lockPath = filePath + QStringLiteral(".lock");
+    QLockFile lock(lockPath);
+    lock.setStaleLockTime(kStaleLockMs);
+    if (!lock.tryLock(kLockWaitMs))
+        return fail(lockReason(lock, lockPath));
+
+    // Read again under the lock: what the reader or another copy wrote since
+    // the start is kept.
+    QByteArray bytes;
+    QString reason;
+    const FileRead found = readWholeFile(filePath, bytes, reason);
+    if (found == FileRead::Failed)
+        return fail(reason);
+    IniFile ini(std::move(bytes));
+    const bool changed =
+        ini.setValues(kSection, {{kForeColorWritten, QString::number(record.ForeColor)},
+                                 {kBackColor, QString::number(record.BackColor)},
+                                 {kFontName, record.FontName},
+                                 {kFontSize, QString::number(record.FontSize)},
+                                 {kFontBold, QString::number(record.FontBold)},
+                                 {kFontItalic, QString::number(record.FontItalic)},
+                                 {kParagraphsPerPage, QString::number(record.ParagraphsPerPage)}});
+    if (!changed && found == FileRead::Read)
+        return true;
+
+    // QSaveFile writes a temporary file beside the old one and renames it
+    // over the old one only after every byte is on the disk.
+    QSaveFile file(filePath);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(errno != 0 ? reasonFor(errno) : file.errorString());
+    int error = 0;
+    if (!writeAll(int(file.handle()), ini.content(), error) || ::fsync(int(file.handle())) != 0) {
+        if (error == 0)
+            error = errno;
+        file.cancelWriting();
+        file.commit(); // removes the temporary file
+        return fail(reasonFor(error));
     }
-    // QSettings writes through a temporary file renamed into place, so a
-    // failed write leaves the old file whole.
-    // A FormatError only says that the old file held something unreadable,
-    // which the write has replaced.
-    settings.sync();
-    return settings.status() != QSettings::AccessError;
+    errno = 0;
+    if (!file.commit())
+        return fail(errno != 0 ? reasonFor(errno) : file.errorString());
+    // The rename itself reaches the disk with the folder.
+    const int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+    return true;
+}
+
+QString settingsNotReadMessage(const QString& filePath, const QString& reason)
+{
+    return QStringLiteral("Velmor could not read your settings from\r\n%1\r\nbecause %2.\r\n\r\n"
+                          "It starts with the standard settings and leaves that file as it is.")
+        .arg(filePath, reason);
+}
+
+QString settingsNotSavedMessage(const QString& filePath, const QString& reason)
+{
+    return QStringLiteral("Velmor could not save your settings in\r\n%1\r\nbecause %2.\r\n\r\n"
+                          "The file was left as it was.")
+        .arg(filePath, reason);
 }
 
 void LoadSettings()
 {
-    gSettings = readSettings(settingsFilePath());
+    const QString path = settingsFilePath();
+    QString whyNot;
+    gSettings = readSettings(path, &whyNot);
+    leaveFileAlone = !whyNot.isEmpty();
+    if (leaveFileAlone)
+        platform().message(nullptr, settingsNotReadMessage(path, whyNot), MessageIcon::Critical);
 }
 
 void SaveSettings()
 {
-    lastSaveOk = writeSettings(settingsFilePath(), gSettings);
+    if (leaveFileAlone) {
+        lastSaveOk = false;
+        return;
+    }
+    const QString path = settingsFilePath();
+    QString whyNot;
+    lastSaveOk = writeSettings(path, gSettings, &whyNot);
+    if (!lastSaveOk)
+        platform().message(nullptr, settingsNotSavedMessage(path, whyNot), MessageIcon::Critical);
 }
 
 bool lastSaveSucceeded()

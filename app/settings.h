@@ -1,8 +1,9 @@
 #pragma once
 // The settings store: gSettings to and from
 // $XDG_CONFIG_HOME/Velmor/Velmor.ini (default ~/.config/Velmor/Velmor.ini),
-// section [Settings]. Key names are matched without regard to letter case;
-// keys and sections the program does not know are kept by a save.
+// section [Settings]. The file is the reader's too: section and key names are
+// matched without regard to letter case, a value is the text after '=' (see
+// IniFile), and a save rewrites only the lines of the seven keys it owns.
 
 #include "globals.h"
 
@@ -25,25 +26,37 @@ QString settingsFilePath();
 // A stored number: blanks around it allowed, an optional sign, decimal digits
 // with an optional '.' fraction (".5" and "5." too) and an optional exponent
 // ("1e1"). A fraction is rounded to the nearest whole number, halves to the
-// even neighbour; the result must lie in minimum..maximum. nullopt otherwise,
-// also for "" and for hexadecimal, thousands separators or non-ASCII digits.
+// even neighbour, from the decimal text itself (so "0.50000000000000001" is
+// 1); the result must lie in minimum..maximum. nullopt otherwise, also for ""
+// and for hexadecimal, thousands separators or non-ASCII digits.
 std::optional<qint32> storedTextToInteger(QStringView text, qint32 minimum, qint32 maximum);
 
 // Reads the record from file. A missing file, section or key gives the
-// defaults, and so does a path that holds no plain file (a named pipe is not
-// opened). Throws SettingsError; never writes the file.
-SettingsRecord readSettings(const QString& filePath);
+// defaults. A file that is there but cannot be read (no permission, a folder,
+// a named pipe, which is never waited on) gives the defaults too, and why, in
+// words for the reader, in *whyNot. Throws SettingsError; never writes.
+SettingsRecord readSettings(const QString& filePath, QString* whyNot = nullptr);
 
-// Writes all seven keys of record to file, replacing any letter-case variant
-// of each. false when the file cannot be written (or the path holds no plain
-// file); the file is then unchanged.
-[[nodiscard]] bool writeSettings(const QString& filePath, const SettingsRecord& record);
+// Writes all seven keys of record to file, keeping every other byte of it.
+// Atomic (the old file whole or the new one whole, whatever happens) and
+// locked against another copy of the program saving at the same moment; the
+// lock is waited for a few seconds at most. false when the file could not be
+// written, with why in *whyNot; the file is then exactly as it was.
+[[nodiscard]] bool writeSettings(const QString& filePath, const SettingsRecord& record,
+                                 QString* whyNot = nullptr);
 
-// gSettings := readSettings(settingsFilePath()). On SettingsError gSettings
-// keeps its value and the exception propagates to the caller.
+// gSettings := readSettings(settingsFilePath()). A file that cannot be read is
+// reported to the reader (critical-stop message), and the run goes on with the
+// defaults and leaves that file alone: SaveSettings then writes nothing (and
+// lastSaveSucceeded() is false). On
+// SettingsError gSettings keeps its value and the exception propagates.
 void LoadSettings();
 
-// writeSettings(settingsFilePath(), gSettings). A failure is quiet; it is
-// kept for lastSaveSucceeded().
+// writeSettings(settingsFilePath(), gSettings). A failure is reported to the
+// reader (critical-stop message) and kept for lastSaveSucceeded().
 void SaveSettings();
 bool lastSaveSucceeded();
+
+// The messages of a failed load and save; reason as from readSettings and writeSettings.
+QString settingsNotReadMessage(const QString& filePath, const QString& reason);
+QString settingsNotSavedMessage(const QString& filePath, const QString& reason);

@@ -41,11 +41,12 @@ struct Book
 {
     PassageTable rows;
     SqliteDb db;
+    QStringList bodies; // the bodies as texts too, for the matcher benchmarks
 };
 
 // Bodies of 300 to 400 characters from a fixed word list with some non-ASCII words,
 // the same for every run.
-PassageTable makeRows(int count)
+QString makeBody(std::mt19937& random, bool last)
 {
     const QStringList words = {
         QStringLiteral("the"),     QStringLiteral("wise"),     QStringLiteral("Velmor"),
@@ -60,34 +61,29 @@ PassageTable makeRows(int count)
         QStringLiteral("seven"),   QStringLiteral("7"),        QStringLiteral("zeal"),
         QStringLiteral("quill"),   QStringLiteral("lamp"),
     };
-    std::mt19937 random(20261222);
     std::uniform_int_distribution<int> pick(0, int(words.size()) - 1);
     std::uniform_int_distribution<int> length(300, 400);
-    PassageTable rows;
-    rows.reserve(std::size_t(count));
-    for (int i = 0; i < count; ++i) {
-        QString body;
-        const int target = length(random);
-        while (body.size() < target) {
-            if (!body.isEmpty())
-                body += u' ';
-            if (i == count - 1 && body.size() > target / 2 && !body.contains(kMarker))
-                body += kMarker;
-            else
-                body += words[pick(random)];
-        }
-        body += u'.';
-        rows.push_back({{FieldValue(double(i + 1)), FieldValue(double(i % 200 + 1)),
-                         FieldValue(QStringLiteral("Header %1").arg(i + 1)), FieldValue(body)}});
+    QString body;
+    const int target = length(random);
+    while (body.size() < target) {
+        if (!body.isEmpty())
+            body += u' ';
+        if (last && body.size() > target / 2 && !body.contains(kMarker))
+            body += kMarker;
+        else
+            body += words[pick(random)];
     }
-    return rows;
+    body += u'.';
+    return body;
 }
 
-SqliteDb makeDatabase(const PassageTable& rows)
+// The same rows as a PassageTable and in an in-memory SQLite table.
+Book makeBook(int count)
 {
+    Book book;
     sqlite3* raw = nullptr;
     sqlite3_open(":memory:", &raw);
-    SqliteDb db(raw);
+    book.db.reset(raw);
     sqlite3_exec(raw,
                  "CREATE TABLE tblMain (mycounter INTEGER, id INTEGER, header TEXT, body TEXT);"
                  "BEGIN;",
@@ -95,30 +91,34 @@ SqliteDb makeDatabase(const PassageTable& rows)
     sqlite3_stmt* rawInsert = nullptr;
     sqlite3_prepare_v2(raw, "INSERT INTO tblMain VALUES (?1, ?2, ?3, ?4)", -1, &rawInsert, nullptr);
     SqliteStatement insert(rawInsert);
-    for (const PassageRow& row : rows) {
-        const QByteArray header = fieldText(row.fields[FieldHeader]).toUtf8();
-        const QByteArray body = fieldText(row.fields[FieldBody]).toUtf8();
-        sqlite3_bind_int64(rawInsert, 1, sqlite3_int64(fieldNumber(row.fields[FieldCounter])));
-        sqlite3_bind_int64(rawInsert, 2, sqlite3_int64(fieldNumber(row.fields[FieldId])));
-        sqlite3_bind_text(rawInsert, 3, header.constData(), int(header.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(rawInsert, 4, body.constData(), int(body.size()), SQLITE_TRANSIENT);
+    std::mt19937 random(20261222);
+    for (int i = 0; i < count; ++i) {
+        const QString header = QStringLiteral("Header %1").arg(i + 1);
+        const QString body = makeBody(random, i == count - 1);
+        book.rows.push_back({{FieldValue(double(i + 1)), FieldValue(double(i % 200 + 1)),
+                              FieldValue(header), FieldValue(body)}});
+        if (count <= 10000)
+            book.bodies.append(body);
+        const QByteArray header8 = header.toUtf8();
+        const QByteArray body8 = body.toUtf8();
+        sqlite3_bind_int64(rawInsert, 1, i + 1);
+        sqlite3_bind_int64(rawInsert, 2, i % 200 + 1);
+        sqlite3_bind_text(rawInsert, 3, header8.constData(), int(header8.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(rawInsert, 4, body8.constData(), int(body8.size()), SQLITE_TRANSIENT);
         sqlite3_step(rawInsert);
         sqlite3_reset(rawInsert);
     }
     sqlite3_exec(raw, "COMMIT;", nullptr, nullptr, nullptr);
-    return db;
+    book.rows.shrinkToFit();
+    return book;
 }
 
 const Book& book(int count)
 {
     static std::map<int, Book> books;
     auto it = books.find(count);
-    if (it == books.end()) {
-        Book b;
-        b.rows = makeRows(count);
-        b.db = makeDatabase(b.rows);
-        it = books.emplace(count, std::move(b)).first;
-    }
+    if (it == books.end())
+        it = books.emplace(count, makeBook(count)).first;
     return it->second;
 }
 
@@ -154,6 +154,22 @@ void BM_FindNextLike(benchmark::State& state)
         rs.findNext(kLikeCriterion);
         benchmark::DoNotOptimize(rs.position());
     }
+    state.SetComplexityN(n);
+}
+
+// findPrevious from the last row: no row before it matches, so the whole table is
+// scanned backwards.
+void BM_FindPreviousLike(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    Recordset rs(book(n).rows);
+    for (auto _ : state) {
+        rs.setBookmark(Recordset::Bookmark{n - 1});
+        rs.findPrevious(kLikeCriterion);
+        benchmark::DoNotOptimize(rs.noMatch());
+    }
+    if (!rs.noMatch())
+        state.SkipWithError("a row before the last matched");
     state.SetComplexityN(n);
 }
 
@@ -258,11 +274,11 @@ void BM_MatchByHand(benchmark::State& state)
 {
     QString error;
     const auto pattern = LikePattern::compile(kMatchPatterns[state.range(0)], error);
-    const PassageTable& rows = book(10000).rows;
+    const QStringList& bodies = book(10000).bodies;
     for (auto _ : state) {
         int matches = 0;
-        for (const PassageRow& row : rows)
-            matches += pattern->matches(std::get<QString>(row.fields[FieldBody]));
+        for (const QString& body : bodies)
+            matches += pattern->matches(body);
         benchmark::DoNotOptimize(matches);
     }
     state.SetLabel(kMatchPatterns[state.range(0)].toStdString());
@@ -272,11 +288,11 @@ void BM_MatchByRegex(benchmark::State& state)
 {
     const QRegularExpression re = likeToRegex(kMatchPatterns[state.range(0)]);
     re.optimize();
-    const PassageTable& rows = book(10000).rows;
+    const QStringList& bodies = book(10000).bodies;
     for (auto _ : state) {
         int matches = 0;
-        for (const PassageRow& row : rows)
-            matches += re.match(std::get<QString>(row.fields[FieldBody])).hasMatch();
+        for (const QString& body : bodies)
+            matches += re.match(body).hasMatch();
         benchmark::DoNotOptimize(matches);
     }
     state.SetLabel(kMatchPatterns[state.range(0)].toStdString());
@@ -321,6 +337,7 @@ void tableSizes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_FindNextLike)->Apply(tableSizes);
 BENCHMARK(BM_SqliteLike)->Apply(tableSizes);
+BENCHMARK(BM_FindPreviousLike)->Apply(tableSizes);
 BENCHMARK(BM_FindNextLikeFirstTime)->Apply(tableSizes);
 BENCHMARK(BM_CounterJump)->Apply(tableSizes);
 BENCHMARK(BM_SqliteCounter)->Apply(tableSizes);

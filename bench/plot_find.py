@@ -21,6 +21,7 @@ PANELS = [
     ("Text search: only the last row matches", [
         ("BM_FindNextLike", "Recordset findNext, body LIKE '*zephyrquill*'", "C0", "-o"),
         ("BM_FindNextLikeFirstTime", "the same, first find on a new recordset", "C0", ":^"),
+        ("BM_FindPreviousLike", "Recordset findPrevious over the whole table", "C4", "--v"),
         ("BM_SqliteLike", "SQLite, body LIKE '%zephyrquill%'", "C1", "-s"),
     ]),
     ("Counter jump to the last row", [

@@ -7,8 +7,10 @@
 // - the criterion text compiled as a bare pattern matches exactly as a plain
 //   dynamic-programming matcher written here from the documented rules;
 // - the same pattern quoted into "body LIKE '...'" parses and agrees;
-// - the recordset's finds (kept folds and numbers) agree with evaluating the
-//   criterion row by row;
+// - the same text as Latin-1 bytes (its other characters left out) matches as
+//   its UTF-16 form and as the reference;
+// - the recordset's finds (kept numbers, texts scanned across Latin-1 and UTF-16
+//   rows) agree from every row with evaluating the criterion row by row;
 // - a number read from the text reads back the same from its field text.
 
 #include "criteria.h"
@@ -16,6 +18,8 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -208,6 +212,18 @@ void checkPattern(const QString& patternText, const QString& body)
     if ((p.size() + 1) * (t.size() + 1) <= 4'000'000)
         check(matched == refMatch(ref, t));
 
+    // The same text without its characters beyond Latin-1, matched as Latin-1 bytes.
+    QString narrow;
+    for (QChar c : body) {
+        if (c.unicode() < 0x100)
+            narrow.append(c);
+    }
+    const QByteArray latin1 = narrow.toLatin1();
+    const bool narrowMatched = pattern->matches(QLatin1String(latin1));
+    check(narrowMatched == pattern->matches(narrow));
+    if ((p.size() + 1) * (std::size_t(narrow.size()) + 1) <= 4'000'000)
+        check(narrowMatched == refMatch(ref, codePoints(narrow)));
+
     const QString quoted = QStringLiteral("body LIKE '") +
                            QString(patternText).replace(u'\'', QStringLiteral("''")) + u'\'';
     const std::optional<Criterion> c = parseOrFail(quoted);
@@ -216,14 +232,29 @@ void checkPattern(const QString& patternText, const QString& body)
     check(!c->matches(FieldValue()));
 }
 
+// Latin-1 and UTF-16 rows, Null and empty ones, and the text cut over two rows, so
+// a find that scans the texts across rows meets places that span rows.
 void checkRecordset(const QString& criterion, const QString& body)
 {
-    PassageTable rows;
     const double number = readNumber(body);
-    rows.push_back({{FieldValue(1.0), FieldValue(body), FieldValue(), FieldValue(body)}});
-    rows.push_back({{FieldValue(), FieldValue(), FieldValue(body), FieldValue()}});
-    rows.push_back({{FieldValue(number), FieldValue(number), FieldValue(body.toUpper()),
-                     FieldValue(body.toLower())}});
+    const qsizetype half = body.size() / 2;
+    const QString narrow = QString::fromLatin1(body.toLatin1());
+    const std::vector<std::array<FieldValue, 2>> texts = {
+        {FieldValue(body), FieldValue()},
+        {FieldValue(), FieldValue(body)},
+        {FieldValue(body.toLower()), FieldValue(body.toUpper())},
+        {FieldValue(body.left(half)), FieldValue(QString())},
+        {FieldValue(body.mid(half)), FieldValue(u'\u0394' + body)},
+        {FieldValue(QStringLiteral("\u03a3") + body), FieldValue(narrow)},
+        {FieldValue(narrow), FieldValue(body.left(half))},
+        {FieldValue(QString()), FieldValue(body.mid(half))},
+    };
+    PassageTable rows;
+    for (std::size_t r = 0; r < texts.size(); ++r) {
+        const FieldValue counter = r == 1 ? FieldValue() : FieldValue(r == 2 ? number : double(r));
+        rows.push_back({{counter, r == 2 ? FieldValue(number) : FieldValue(double(r)), texts[r][0],
+                         texts[r][1]}});
+    }
 
     const std::optional<Criterion> c = parseOrFail(criterion);
     Recordset rs(rows);
@@ -240,20 +271,30 @@ void checkRecordset(const QString& criterion, const QString& body)
             check(rs.noMatch());
             return;
         }
-        qsizetype first = -1;
-        for (qsizetype r = 0; r < qsizetype(rows.size()) && first < 0; ++r) {
-            if (c->matches(rows[std::size_t(r)].fields[std::size_t(c->field())]))
-                first = r;
+        const auto count = qsizetype(rows.size());
+        std::vector<bool> matching(rows.size());
+        for (qsizetype r = 0; r < count; ++r)
+            matching[std::size_t(r)] = c->matches(rows.value(std::size_t(r), c->field()));
+        // From every row, each way: the nearest matching row, or no match.
+        for (qsizetype from = 0; from < count; ++from) {
+            for (int step : {+1, -1}) {
+                qsizetype expected = -1;
+                for (qsizetype r = from + step; r >= 0 && r < count && expected < 0; r += step)
+                    expected = matching[std::size_t(r)] ? r : -1;
+                rs.setBookmark(Recordset::Bookmark{from});
+                if (step > 0)
+                    rs.findNext(criterion);
+                else
+                    rs.findPrevious(criterion);
+                check(rs.noMatch() == (expected < 0));
+                check(rs.position() == (expected < 0 ? from : expected));
+            }
         }
-        check(rs.noMatch() == (first < 0));
-        if (first >= 0) {
-            check(rs.position() == first);
-            const qsizetype at = rs.position();
-            rs.findNext(criterion);
-            check(rs.noMatch() || rs.position() > at);
-            rs.findLast(criterion);
-            check(!rs.noMatch() && rs.position() >= at);
-        }
+        rs.findFirst(criterion);
+        const auto first = std::find(matching.begin(), matching.end(), true);
+        check(rs.noMatch() == (first == matching.end()));
+        if (first != matching.end())
+            check(rs.position() == first - matching.begin());
     }
     check(changes > 0);
 }

@@ -13,7 +13,7 @@ packages=(
   fonts-liberation fontconfig
   # tests: the independent Jet reader, PDF inspection, a print queue, a desktop
   mdbtools poppler-utils cups cups-client cups-bsd printer-driver-cups-pdf
-  xvfb xauth x11-utils xdotool imagemagick desktop-file-utils appstream dpkg-dev file
+  xvfb xauth x11-utils xdotool openbox imagemagick desktop-file-utils appstream dpkg-dev file
   # checks of the Debian package and its manual pages
   lintian man-db
   # benchmarks and fuzzers

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -12,24 +13,41 @@
 
 namespace {
 
-// One code point at i (a surrogate pair read as one; a lone surrogate as itself).
-char32_t codePointAt(QStringView s, qsizetype i, qsizetype& next)
+template <typename Unit> TextUnits<Unit> unitsOf(const Unit* data, qsizetype size)
 {
-    const char16_t u = s[i].unicode();
-    if (QChar::isHighSurrogate(u) && i + 1 < s.size() &&
-        QChar::isLowSurrogate(s[i + 1].unicode())) {
-        next = i + 2;
-        return QChar::surrogateToUcs4(u, s[i + 1].unicode());
+    return TextUnits<Unit>{data, size};
+}
+
+TextUnits<char16_t> unitsOf(QStringView s)
+{
+    return {s.utf16(), s.size()};
+}
+
+TextUnits<unsigned char> unitsOf(QLatin1String s)
+{
+    return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
+}
+
+// One code point at i (a surrogate pair read as one; a lone surrogate as itself).
+template <typename Unit> char32_t codePointAt(TextUnits<Unit> s, qsizetype i, qsizetype& next)
+{
+    const char16_t u = s.data[i];
+    if constexpr (sizeof(Unit) == 2) {
+        if (QChar::isHighSurrogate(u) && i + 1 < s.size && QChar::isLowSurrogate(s.data[i + 1])) {
+            next = i + 2;
+            return QChar::surrogateToUcs4(u, s.data[i + 1]);
+        }
     }
     next = i + 1;
     return u;
 }
 
-qsizetype stepBack(QStringView s, qsizetype i)
+template <typename Unit> qsizetype stepBack(TextUnits<Unit> s, qsizetype i)
 {
-    if (i >= 2 && QChar::isLowSurrogate(s[i - 1].unicode()) &&
-        QChar::isHighSurrogate(s[i - 2].unicode()))
-        return i - 2;
+    if constexpr (sizeof(Unit) == 2) {
+        if (i >= 2 && QChar::isLowSurrogate(s.data[i - 1]) && QChar::isHighSurrogate(s.data[i - 2]))
+            return i - 2;
+    }
     return i - 1;
 }
 
@@ -78,7 +96,8 @@ char32_t foldCodePoint(const char16_t* bmpFolds, char32_t c)
 }
 
 // Every unit of the literal from the second on folds to the literal's.
-bool restEqualsFolded(const char16_t* bmpFolds, const char16_t* at, const char16_t* literal,
+template <typename Unit>
+bool restEqualsFolded(const char16_t* bmpFolds, const Unit* at, const char16_t* literal,
                       qsizetype k)
 {
     for (qsizetype t = 1; t < k; ++t) {
@@ -90,7 +109,7 @@ bool restEqualsFolded(const char16_t* bmpFolds, const char16_t* at, const char16
 
 // The units whose fold is c (c is folded), when there are no more than a vector
 // search compares; otherwise none, and the search goes unit by unit.
-LikePattern::UnitSet unitsFoldingTo(const FoldTable& table, char16_t c)
+LikePattern::UnitSet unitsFoldingTo(const FoldTable& table, char16_t c, char16_t below = 0xFFFF)
 {
     LikePattern::UnitSet set;
     auto add = [&set](char16_t u) {
@@ -99,16 +118,28 @@ LikePattern::UnitSet unitsFoldingTo(const FoldTable& table, char16_t c)
         else if (set.count >= 0)
             set.units[std::size_t(set.count++)] = u;
     };
-    if (table.fold[c] == c)
+    if (table.fold[c] == c && c < below)
         add(c);
     const auto range = std::equal_range(
         table.unfolds.begin(), table.unfolds.end(), std::pair<char16_t, char16_t>(c, 0),
         [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto it = range.first; it != range.second; ++it)
-        add(it->second);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second < below)
+            add(it->second);
+    }
     if (set.count < 0)
         set.count = 0;
     return set;
+}
+
+// Whether some Latin-1 character folds to c.
+bool foldOfLatin1(const FoldTable& table, char16_t c)
+{
+    for (char16_t u = 0; u < 0x100; ++u) {
+        if (table.fold[u] == c)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -163,11 +194,12 @@ std::optional<LikePattern> LikePattern::compile(QStringView pattern, QString& er
             s.plainLiteral = false;
     };
 
+    const TextUnits<char16_t> units = unitsOf(pattern);
     qsizetype i = 0;
     int character = 0; // 1-based number of the character at i, for messages
     while (i < pattern.size()) {
         qsizetype next = 0;
-        const char32_t c = codePointAt(pattern, i, next);
+        const char32_t c = codePointAt(units, i, next);
         ++character;
         if (c == U'*') {
             p.m_segments.emplace_back();
@@ -184,7 +216,7 @@ std::optional<LikePattern> LikePattern::compile(QStringView pattern, QString& er
             bool first = true;
             while (j < pattern.size()) {
                 qsizetype after = 0;
-                const char32_t d = codePointAt(pattern, j, after);
+                const char32_t d = codePointAt(units, j, after);
                 j = after;
                 ++character;
                 if (d == U']') {
@@ -245,6 +277,10 @@ std::optional<LikePattern> LikePattern::compile(QStringView pattern, QString& er
     auto prepare = [&table](Needle& n) {
         n.firstUnits = unitsFoldingTo(table, n.text.front().unicode());
         n.lastUnits = unitsFoldingTo(table, n.text.back().unicode());
+        n.inLatin1 = std::all_of(n.text.begin(), n.text.end(),
+                                 [&table](QChar c) { return foldOfLatin1(table, c.unicode()); });
+        n.latin1FirstUnits = unitsFoldingTo(table, n.text.front().unicode(), 0x100);
+        n.latin1LastUnits = unitsFoldingTo(table, n.text.back().unicode(), 0x100);
     };
     for (Segment& s : p.m_segments) {
         if (s.plainLiteral) {
@@ -274,47 +310,140 @@ std::optional<LikePattern> LikePattern::compile(QStringView pattern, QString& er
         if (s.anchorOffset >= 0)
             prepare(s.anchor);
     }
+    // Every segment is matched somewhere in a matching text, so each of their
+    // literals is in it; the longest lets a search skip the most.
+    qsizetype longest = 0;
+    for (std::size_t k = 0; k < p.m_segments.size(); ++k) {
+        const Segment& s = p.m_segments[k];
+        const qsizetype length = s.plainLiteral ? s.literal.text.size()
+                                                : (s.anchorOffset >= 0 ? s.anchor.text.size() : 0);
+        if (length > longest) {
+            longest = length;
+            p.m_requiredSegment = int(k);
+        }
+    }
     return p;
+}
+
+const LikePattern::Needle& LikePattern::requiredNeedle() const
+{
+    const Segment& s = m_segments[std::size_t(m_requiredSegment)];
+    return s.plainLiteral ? s.literal : s.anchor;
+}
+
+qsizetype LikePattern::findRequiredText(QStringView texts, qsizetype from) const
+{
+    return findLiteral(requiredNeedle(), unitsOf(texts), from);
+}
+
+qsizetype LikePattern::findRequiredText(QLatin1String texts, qsizetype from) const
+{
+    return findLiteral(requiredNeedle(), unitsOf(texts), from);
 }
 
 namespace {
 
+// Sixteen bytes of places at a time: each place is tested against the units that
+// fold to the needle's first and last characters, and only where both agree is the
+// rest compared. Written with the compiler's vector types, so it serves every
+// processor; i is left where it stopped.
+template <typename Unit>
+qsizetype findLiteralInVectors(const Unit* h, qsizetype& i, qsizetype lastStart,
+                               const char16_t* literal, qsizetype k,
+                               const LikePattern::UnitSet& firsts,
+                               const LikePattern::UnitSet& lasts, const char16_t* bmpFolds)
+{
+    using Lane = std::conditional_t<sizeof(Unit) == 1, unsigned char, unsigned short>;
+    typedef Lane Vector __attribute__((vector_size(16)));
+    constexpr qsizetype places = 16 / qsizetype(sizeof(Unit));
+    // A set of fewer than four units is padded with its first, so four compares do.
+    const auto unit = [](const LikePattern::UnitSet& set, int j) {
+        return Lane(set.units[std::size_t(j < set.count ? j : 0)]);
+    };
+    const Vector f0 = Vector{} + unit(firsts, 0), f1 = Vector{} + unit(firsts, 1),
+                 f2 = Vector{} + unit(firsts, 2), f3 = Vector{} + unit(firsts, 3);
+    const Vector l0 = Vector{} + unit(lasts, 0), l1 = Vector{} + unit(lasts, 1),
+                 l2 = Vector{} + unit(lasts, 2), l3 = Vector{} + unit(lasts, 3);
+    qsizetype at = i;
+    for (; at + places - 1 <= lastStart; at += places) {
+        Vector a;
+        Vector b;
+        std::memcpy(&a, h + at, sizeof a);
+        std::memcpy(&b, h + at + k - 1, sizeof b);
+        const auto hits = ((a == f0) | (a == f1) | (a == f2) | (a == f3)) &
+                          ((b == l0) | (b == l1) | (b == l2) | (b == l3));
+        std::uint64_t words[2];
+        std::memcpy(words, &hits, sizeof words);
+        if ((words[0] | words[1]) == 0)
+            continue;
+        for (qsizetype j = 0; j < places; ++j) {
+            if (hits[j] != 0 && restEqualsFolded(bmpFolds, h + at + j, literal, k)) {
+                i = at;
+                return at + j;
+            }
+        }
+    }
+    i = at;
+    return -1;
+}
+
 #if VELMOR_X86
-// Sixteen places at a time, where the processor has AVX2; i is left where the
-// vector part stopped.
+template <typename Unit>
+__attribute__((target("avx2"), always_inline)) inline __m256i splat256(char16_t u)
+{
+    if constexpr (sizeof(Unit) == 1)
+        return _mm256_set1_epi8(char(u));
+    else
+        return _mm256_set1_epi16(short(u));
+}
+
+template <typename Unit>
+__attribute__((target("avx2"), always_inline)) inline __m256i equal256(__m256i a, __m256i b)
+{
+    if constexpr (sizeof(Unit) == 1)
+        return _mm256_cmpeq_epi8(a, b);
+    else
+        return _mm256_cmpeq_epi16(a, b);
+}
+
+// The same 32 bytes at a time, where the processor has AVX2.
+template <typename Unit>
 __attribute__((target("avx2"))) qsizetype
-findLiteralAvx2(const char16_t* h, qsizetype& i, qsizetype lastStart, const char16_t* literal,
+findLiteralAvx2(const Unit* h, qsizetype& i, qsizetype lastStart, const char16_t* literal,
                 qsizetype k, const LikePattern::UnitSet& firsts, const LikePattern::UnitSet& lasts,
                 const char16_t* bmpFolds)
 {
-    // A set of fewer than four units is padded with its first, so four compares do.
-    auto units = [](const LikePattern::UnitSet& set, int j) {
-        return short(set.units[std::size_t(j < set.count ? j : 0)]);
+    constexpr qsizetype places = 32 / qsizetype(sizeof(Unit));
+    constexpr unsigned placeBits = (1u << sizeof(Unit)) - 1;
+    const auto unit = [](const LikePattern::UnitSet& set, int j) {
+        return set.units[std::size_t(j < set.count ? j : 0)];
     };
-    const __m256i f0 = _mm256_set1_epi16(units(firsts, 0)),
-                  f1 = _mm256_set1_epi16(units(firsts, 1)),
-                  f2 = _mm256_set1_epi16(units(firsts, 2)),
-                  f3 = _mm256_set1_epi16(units(firsts, 3));
-    const __m256i l0 = _mm256_set1_epi16(units(lasts, 0)), l1 = _mm256_set1_epi16(units(lasts, 1)),
-                  l2 = _mm256_set1_epi16(units(lasts, 2)), l3 = _mm256_set1_epi16(units(lasts, 3));
-    for (; i + 15 <= lastStart; i += 16) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i + k - 1));
+    const __m256i f0 = splat256<Unit>(unit(firsts, 0)), f1 = splat256<Unit>(unit(firsts, 1)),
+                  f2 = splat256<Unit>(unit(firsts, 2)), f3 = splat256<Unit>(unit(firsts, 3));
+    const __m256i l0 = splat256<Unit>(unit(lasts, 0)), l1 = splat256<Unit>(unit(lasts, 1)),
+                  l2 = splat256<Unit>(unit(lasts, 2)), l3 = splat256<Unit>(unit(lasts, 3));
+    qsizetype at = i;
+    for (; at + places - 1 <= lastStart; at += places) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + at));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + at + k - 1));
         const __m256i ea =
-            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi16(a, f0), _mm256_cmpeq_epi16(a, f1)),
-                            _mm256_or_si256(_mm256_cmpeq_epi16(a, f2), _mm256_cmpeq_epi16(a, f3)));
+            _mm256_or_si256(_mm256_or_si256(equal256<Unit>(a, f0), equal256<Unit>(a, f1)),
+                            _mm256_or_si256(equal256<Unit>(a, f2), equal256<Unit>(a, f3)));
         const __m256i eb =
-            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi16(b, l0), _mm256_cmpeq_epi16(b, l1)),
-                            _mm256_or_si256(_mm256_cmpeq_epi16(b, l2), _mm256_cmpeq_epi16(b, l3)));
+            _mm256_or_si256(_mm256_or_si256(equal256<Unit>(b, l0), equal256<Unit>(b, l1)),
+                            _mm256_or_si256(equal256<Unit>(b, l2), equal256<Unit>(b, l3)));
         unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(ea, eb)));
         while (mask != 0) {
             const int bit = __builtin_ctz(mask);
-            const qsizetype at = i + bit / 2;
-            if (restEqualsFolded(bmpFolds, h + at, literal, k))
-                return at;
-            mask &= ~(3u << bit);
+            const qsizetype place = at + bit / qsizetype(sizeof(Unit));
+            if (restEqualsFolded(bmpFolds, h + place, literal, k)) {
+                i = at;
+                return place;
+            }
+            mask &= ~(placeBits << bit);
         }
     }
+    i = at;
     return -1;
 }
 
@@ -323,58 +452,35 @@ const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 
 } // namespace
 
-// The first place at or after `from` where the segment's literal stands in text,
-// letter case ignored. Several places are tested at once against the units that fold
-// to the literal's first and last characters; only where both agree is the rest
-// compared.
-qsizetype LikePattern::findLiteral(const Needle& n, QStringView text, qsizetype from) const
+// The first place at or after `from` where the needle stands in text, letter case
+// ignored. Several places are tested at once against the units that fold to the
+// needle's first and last characters; only where both agree is the rest compared.
+// A Latin-1 text is searched byte by byte against the Latin-1 units among them.
+template <typename Unit>
+qsizetype LikePattern::findLiteral(const Needle& n, TextUnits<Unit> text, qsizetype from) const
 {
+    constexpr bool latin1 = sizeof(Unit) == 1;
+    if (latin1 && !n.inLatin1)
+        return -1;
     const char16_t* bmpFolds = m_folds;
     const qsizetype k = n.text.size();
-    const qsizetype lastStart = text.size() - k;
-    const char16_t* h = text.utf16();
+    const qsizetype lastStart = text.size - k;
+    const Unit* h = text.data;
     const char16_t* literal = QStringView(n.text).utf16();
+    const UnitSet& firsts = latin1 ? n.latin1FirstUnits : n.firstUnits;
+    const UnitSet& lasts = latin1 ? n.latin1LastUnits : n.lastUnits;
     qsizetype i = from;
-    if (n.firstUnits.count > 0 && n.lastUnits.count > 0) {
+    if (firsts.count > 0 && lasts.count > 0) {
+        qsizetype at = -1;
 #if VELMOR_X86
-        if (kHasAvx2) {
-            const qsizetype at =
-                findLiteralAvx2(h, i, lastStart, literal, k, n.firstUnits, n.lastUnits, bmpFolds);
-            if (at >= 0)
-                return at;
-        }
+        if (kHasAvx2)
+            at = findLiteralAvx2(h, i, lastStart, literal, k, firsts, lasts, bmpFolds);
 #endif
-#if defined(__SSE2__)
-        auto units = [](const UnitSet& set, int j) {
-            return short(set.units[std::size_t(j < set.count ? j : 0)]);
-        };
-        const __m128i f0 = _mm_set1_epi16(units(n.firstUnits, 0)),
-                      f1 = _mm_set1_epi16(units(n.firstUnits, 1)),
-                      f2 = _mm_set1_epi16(units(n.firstUnits, 2)),
-                      f3 = _mm_set1_epi16(units(n.firstUnits, 3));
-        const __m128i l0 = _mm_set1_epi16(units(n.lastUnits, 0)),
-                      l1 = _mm_set1_epi16(units(n.lastUnits, 1)),
-                      l2 = _mm_set1_epi16(units(n.lastUnits, 2)),
-                      l3 = _mm_set1_epi16(units(n.lastUnits, 3));
-        for (; i + 7 <= lastStart; i += 8) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + k - 1));
-            const __m128i ea =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(a, f0), _mm_cmpeq_epi16(a, f1)),
-                             _mm_or_si128(_mm_cmpeq_epi16(a, f2), _mm_cmpeq_epi16(a, f3)));
-            const __m128i eb =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(b, l0), _mm_cmpeq_epi16(b, l1)),
-                             _mm_or_si128(_mm_cmpeq_epi16(b, l2), _mm_cmpeq_epi16(b, l3)));
-            unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(ea, eb)));
-            while (mask != 0) {
-                const int bit = __builtin_ctz(mask);
-                const qsizetype at = i + bit / 2;
-                if (restEqualsFolded(bmpFolds, h + at, literal, k))
-                    return at;
-                mask &= ~(3u << bit);
-            }
-        }
-#endif
+        // Without AVX2 the whole text, with it what is left of its end.
+        if (at < 0)
+            at = findLiteralInVectors(h, i, lastStart, literal, k, firsts, lasts, bmpFolds);
+        if (at >= 0)
+            return at;
     }
     for (; i <= lastStart; ++i) {
         if (bmpFolds[h[i]] == literal[0] && restEqualsFolded(bmpFolds, h + i, literal, k))
@@ -399,14 +505,15 @@ bool LikePattern::tokenMatches(const Token& t, char32_t folded) const
 }
 
 // The end of the segment's match starting at `at` (a character boundary), or -1.
-qsizetype LikePattern::matchAt(const Segment& s, QStringView text, qsizetype at) const
+template <typename Unit>
+qsizetype LikePattern::matchAt(const Segment& s, TextUnits<Unit> text, qsizetype at) const
 {
     const char16_t* bmpFolds = m_folds;
     if (s.plainLiteral) {
         const qsizetype k = s.literal.text.size();
-        if (at < 0 || text.size() - at < k)
+        if (at < 0 || text.size - at < k)
             return -1;
-        const char16_t* h = text.utf16() + at;
+        const Unit* h = text.data + at;
         const char16_t* literal = QStringView(s.literal.text).utf16();
         for (qsizetype t = 0; t < k; ++t) {
             if (bmpFolds[h[t]] != literal[t])
@@ -416,7 +523,7 @@ qsizetype LikePattern::matchAt(const Segment& s, QStringView text, qsizetype at)
     }
     qsizetype q = at;
     for (const Token& t : s.tokens) {
-        if (q >= text.size())
+        if (q >= text.size)
             return -1;
         qsizetype next = 0;
         if (!tokenMatches(t, foldCodePoint(bmpFolds, codePointAt(text, q, next))))
@@ -428,7 +535,8 @@ qsizetype LikePattern::matchAt(const Segment& s, QStringView text, qsizetype at)
 
 // The leftmost match of a non-empty segment at or after `from` (a character
 // boundary); its start, or -1.
-qsizetype LikePattern::findFrom(const Segment& s, QStringView text, qsizetype from,
+template <typename Unit>
+qsizetype LikePattern::findFrom(const Segment& s, TextUnits<Unit> text, qsizetype from,
                                 qsizetype& matchEnd) const
 {
     if (s.plainLiteral) {
@@ -455,7 +563,7 @@ qsizetype LikePattern::findFrom(const Segment& s, QStringView text, qsizetype fr
         }
         return -1;
     }
-    for (qsizetype p = from; p < text.size(); codePointAt(text, p, p)) {
+    for (qsizetype p = from; p < text.size; codePointAt(text, p, p)) {
         const qsizetype end = matchAt(s, text, p);
         if (end >= 0) {
             matchEnd = end;
@@ -471,9 +579,19 @@ qsizetype LikePattern::findFrom(const Segment& s, QStringView text, qsizetype fr
 // so one pass decides the match without backtracking.
 bool LikePattern::matches(QStringView text) const
 {
+    return matchesUnits(unitsOf(text));
+}
+
+bool LikePattern::matches(QLatin1String text) const
+{
+    return matchesUnits(unitsOf(text));
+}
+
+template <typename Unit> bool LikePattern::matchesUnits(TextUnits<Unit> text) const
+{
     const Segment& head = m_segments.front();
     if (m_segments.size() == 1)
-        return matchAt(head, text, 0) == text.size();
+        return matchAt(head, text, 0) == text.size;
 
     qsizetype pos = matchAt(head, text, 0);
     if (pos < 0)
@@ -487,14 +605,14 @@ bool LikePattern::matches(QStringView text) const
     }
 
     const Segment& tail = m_segments.back();
-    qsizetype start = text.size();
+    qsizetype start = text.size;
     if (tail.plainLiteral) {
         start -= tail.literal.text.size();
     } else {
         for (std::size_t k = 0; k < tail.tokens.size() && start >= pos; ++k)
             start = start > 0 ? stepBack(text, start) : -1;
     }
-    return start >= pos && matchAt(tail, text, start) == text.size();
+    return start >= pos && matchAt(tail, text, start) == text.size;
 }
 
 namespace {
@@ -766,16 +884,134 @@ const std::vector<double>& RecordsetCache::numbers(const PassageTable& rows, int
 {
     std::vector<double>& column = m_numbers[field];
     if (!m_numbersReady[field]) {
+        const PassageColumn& values = rows.column(field);
         column.resize(rows.size());
         for (std::size_t r = 0; r < rows.size(); ++r) {
-            const FieldValue& v = rows[r].fields[std::size_t(field)];
             // NaN equals no number, which is what a Null field must do.
-            column[r] = isNull(v) ? std::numeric_limits<double>::quiet_NaN() : fieldNumber(v);
+            column[r] = values.kind(r) == PassageColumn::Kind::Null
+                            ? std::numeric_limits<double>::quiet_NaN()
+                            : fieldNumber(values.value(r));
         }
         m_numbersReady[field] = true;
     }
     return column;
 }
+
+namespace {
+
+bool rowMatches(const PassageColumn& column, const LikePattern& pattern, std::size_t row)
+{
+    switch (column.kind(row)) {
+    case PassageColumn::Kind::Null:
+        return false;
+    case PassageColumn::Kind::Number:
+        return pattern.matches(fieldText(column.value(row)));
+    case PassageColumn::Kind::Latin1:
+        return pattern.matches(column.latin1(row));
+    case PassageColumn::Kind::Utf16:
+        return pattern.matches(column.utf16(row));
+    }
+    return false;
+}
+
+// The first row of [first, end) in which the pattern's required text stands in one
+// run of texts (Latin-1 or UTF-16) and which matches, or `limit` when none before
+// it does. The run is scanned across rows; a place where the text runs over into
+// the next row's text only costs that row's check.
+template <typename Run>
+std::size_t firstInRun(const PassageColumn& column, const LikePattern& pattern, std::size_t first,
+                       std::size_t end, std::size_t limit)
+{
+    constexpr bool latin1 = std::is_same_v<Run, QLatin1String>;
+    auto start = [&column](std::size_t row) {
+        if constexpr (latin1)
+            return column.latin1Start(row);
+        else
+            return column.utf16Start(row);
+    };
+    Run run;
+    if constexpr (latin1)
+        run = column.latin1Run();
+    else
+        run = column.utf16Run();
+    const std::size_t stop = start(end);
+    std::size_t place = start(first);
+    if (place == stop)
+        return limit;
+    // A match in the rows before `end` lies wholly before `stop`.
+    const Run texts = run.first(qsizetype(stop));
+    while (place < stop) {
+        const qsizetype at = pattern.findRequiredText(texts, qsizetype(place));
+        if (at < 0)
+            return limit;
+        std::size_t row = 0;
+        if constexpr (latin1)
+            row = column.latin1RowAt(std::size_t(at), first);
+        else
+            row = column.utf16RowAt(std::size_t(at), first);
+        if (row >= limit)
+            return limit;
+        if (rowMatches(column, pattern, row))
+            return row;
+        place = start(row + 1);
+        first = row + 1;
+    }
+    return limit;
+}
+
+// The last row of [first, end) in which the required text stands in one run and
+// which matches, or -1.
+template <typename Run>
+qsizetype lastInRun(const PassageColumn& column, const LikePattern& pattern, std::size_t first,
+                    std::size_t end)
+{
+    qsizetype last = -1;
+    for (std::size_t row = first; row < end;) {
+        row = firstInRun<Run>(column, pattern, row, end, end);
+        if (row < end)
+            last = qsizetype(row++);
+    }
+    return last;
+}
+
+// The last matching row from `from` back, the same way in windows that grow
+// backwards; each window is scanned forwards for its last match.
+qsizetype findBackwardInRuns(const PassageColumn& column, const LikePattern& pattern,
+                             std::size_t from)
+{
+    std::size_t window = 64;
+    for (std::size_t end = from + 1; end > 0;) {
+        const std::size_t first = end > window ? end - window : 0;
+        const qsizetype found = std::max(lastInRun<QLatin1String>(column, pattern, first, end),
+                                         lastInRun<QStringView>(column, pattern, first, end));
+        if (found >= 0)
+            return found;
+        end = first;
+        window = std::min<std::size_t>(window * 2, 1 << 16);
+    }
+    return -1;
+}
+
+// The first matching row from `from` on, by scanning the runs of texts in windows
+// of rows that grow, so a match close by is found without scanning far.
+qsizetype findForwardInRuns(const PassageColumn& column, const LikePattern& pattern,
+                            std::size_t from)
+{
+    const std::size_t count = column.size();
+    std::size_t window = 64;
+    for (std::size_t first = from; first < count;) {
+        const std::size_t end = std::min(count, first + window);
+        std::size_t found = firstInRun<QLatin1String>(column, pattern, first, end, end);
+        found = firstInRun<QStringView>(column, pattern, first, end, found);
+        if (found < end)
+            return qsizetype(found);
+        first = end;
+        window = std::min<std::size_t>(window * 2, 1 << 16);
+    }
+    return -1;
+}
+
+} // namespace
 
 qsizetype RecordsetCache::find(const PassageTable& rows, const Criterion& c, qsizetype from,
                                int step)
@@ -791,15 +1027,16 @@ qsizetype RecordsetCache::find(const PassageTable& rows, const Criterion& c, qsi
         return -1;
     }
     const LikePattern& pattern = c.pattern();
-    const auto field = std::size_t(c.field());
+    const PassageColumn& column = rows.column(c.field());
+    if (pattern.hasRequiredText() && !column.holdsNumbers()) {
+        if (from < 0 || from >= count)
+            return -1;
+        return step > 0 ? findForwardInRuns(column, pattern, std::size_t(from))
+                        : findBackwardInRuns(column, pattern, std::size_t(from));
+    }
     for (qsizetype r = from; r >= 0 && r < count; r += step) {
-        const FieldValue& v = rows[std::size_t(r)].fields[field];
-        if (const auto* text = std::get_if<QString>(&v)) {
-            if (pattern.matches(*text))
-                return r;
-        } else if (!isNull(v) && pattern.matches(fieldText(v))) {
+        if (rowMatches(column, pattern, std::size_t(r)))
             return r;
-        }
     }
     return -1;
 }

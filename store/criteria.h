@@ -32,6 +32,7 @@
 
 #include "passages.h"
 
+#include <QLatin1String>
 #include <QString>
 #include <QStringView>
 
@@ -43,6 +44,13 @@
 #include <utility>
 #include <vector>
 
+// A text as its units: UTF-16 (char16_t) or Latin-1 bytes (unsigned char).
+template <typename Unit> struct TextUnits
+{
+    const Unit* data = nullptr;
+    qsizetype size = 0;
+};
+
 class LikePattern
 {
 public:
@@ -50,8 +58,18 @@ public:
     // error to what is wrong with it (without the criterion around it).
     static std::optional<LikePattern> compile(QStringView pattern, QString& error);
 
-    // The text as it is; each character is folded as it is compared.
+    // The text as it is; each character is folded as it is compared. Both forms of
+    // the same text give the same answer.
     bool matches(QStringView text) const;
+    bool matches(QLatin1String text) const;
+
+    // Whether every text the pattern matches holds one literal run of it (letter
+    // case ignored): then a search may skip the texts that do not.
+    bool hasRequiredText() const { return m_requiredSegment >= 0; }
+    // The first place at or after `from` where that run stands in `texts` (which
+    // may be many texts one after another), or -1; only with hasRequiredText().
+    qsizetype findRequiredText(QStringView texts, qsizetype from) const;
+    qsizetype findRequiredText(QLatin1String texts, qsizetype from) const;
 
     // Up to four UTF-16 units; count 0 when there are more (or none).
     struct UnitSet
@@ -85,12 +103,16 @@ private:
         int classIndex = -1; // Class: index into m_classes
     };
     // A folded text searched for, and the units that fold to its first and last
-    // characters.
+    // characters, in UTF-16 and in Latin-1 (where a character may have none: then
+    // no Latin-1 text holds the needle).
     struct Needle
     {
         QString text;
         UnitSet firstUnits;
         UnitSet lastUnits;
+        bool inLatin1 = false; // every character is the fold of some Latin-1 character
+        UnitSet latin1FirstUnits;
+        UnitSet latin1LastUnits;
     };
     // The tokens between two stars.
     struct Segment
@@ -104,15 +126,22 @@ private:
         int anchorOffset = -1;
     };
 
-    qsizetype findLiteral(const Needle& n, QStringView text, qsizetype from) const;
+    template <typename Unit>
+    qsizetype findLiteral(const Needle& n, TextUnits<Unit> text, qsizetype from) const;
     bool tokenMatches(const Token& t, char32_t folded) const;
-    qsizetype matchAt(const Segment& s, QStringView text, qsizetype at) const;
-    qsizetype findFrom(const Segment& s, QStringView text, qsizetype from,
+    template <typename Unit>
+    qsizetype matchAt(const Segment& s, TextUnits<Unit> text, qsizetype at) const;
+    template <typename Unit>
+    qsizetype findFrom(const Segment& s, TextUnits<Unit> text, qsizetype from,
                        qsizetype& matchEnd) const;
+    template <typename Unit> bool matchesUnits(TextUnits<Unit> text) const;
+    const Needle& requiredNeedle() const;
 
     std::vector<Segment> m_segments; // at least one; more than one when there is a star
     std::vector<CharClass> m_classes;
     const char16_t* m_folds = nullptr; // the fold of every BMP character, built once
+    // The segment whose literal (or anchor) is the longest a match must hold, or -1.
+    int m_requiredSegment = -1;
 };
 
 // The decimal number in plain ASCII ("-12.5e3", no blanks, no "+") as a double; a

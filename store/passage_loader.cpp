@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <numeric>
 
 namespace {
 
@@ -33,18 +35,22 @@ FieldValue passageValue(const JetValue& v)
         v);
 }
 
-// mycounter as a sort key; Null and texts that are no number sort last.
-std::optional<double> counterKey(const FieldValue& v)
+// mycounter as a sort key: a number as it is, a text read as the finds read it
+// (so " 7 3" sorts as 73); Null and NaN sort last.
+double counterKey(const FieldValue& v)
 {
-    if (const double* d = std::get_if<double>(&v))
-        return std::isnan(*d) ? std::nullopt : std::optional<double>(*d);
-    if (const QString* s = std::get_if<QString>(&v)) {
-        bool ok = false;
-        const double d = s->trimmed().toDouble(&ok);
-        if (ok && !std::isnan(d))
-            return d;
-    }
-    return std::nullopt;
+    if (const auto* number = std::get_if<double>(&v))
+        return *number;
+    if (const auto* text = std::get_if<QString>(&v))
+        return readNumber(*text);
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+bool sortsBefore(double a, double b)
+{
+    if (std::isnan(b))
+        return !std::isnan(a);
+    return a < b;
 }
 
 } // namespace
@@ -62,31 +68,37 @@ std::optional<PassageTable> loadPassageTable(const QString& path, QString& error
         return std::nullopt;
     }
     if (fields.size() < std::size_t(kPassageFieldCount)) {
+        // One arg() for all four, so a "%1" in the path stays as it is.
         error = QStringLiteral("The table \"%1\" in \"%2\" has %3 columns; it needs at least %4.")
-                    .arg(kBookTable, path)
-                    .arg(fields.size())
-                    .arg(kPassageFieldCount);
+                    .arg(kBookTable, path, QString::number(fields.size()),
+                         QString::number(kPassageFieldCount));
         return std::nullopt;
     }
     PassageTable rows;
+    std::vector<double> keys;
+    bool inOrder = true;
     const bool ok = db.scanRows(kBookTable, fields, [&](const JetRow& row) {
         PassageRow passage;
         for (int i = 0; i < kPassageFieldCount; ++i)
             passage.fields[i] = passageValue(row[i]);
-        rows.push_back(std::move(passage));
+        keys.push_back(counterKey(passage.fields[FieldCounter]));
+        inOrder = inOrder && (keys.size() < 2 || !sortsBefore(keys.back(), keys[keys.size() - 2]));
+        rows.push_back(passage);
         return true;
     });
     if (!ok) {
         error = db.errorString();
         return std::nullopt;
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const PassageRow& a, const PassageRow& b) {
-        const std::optional<double> x = counterKey(a.fields[FieldCounter]);
-        const std::optional<double> y = counterKey(b.fields[FieldCounter]);
-        if (x && y)
-            return *x < *y;
-        return x.has_value() && !y.has_value();
-    });
+    rows.shrinkToFit();
+    if (!inOrder) {
+        std::vector<std::size_t> order(rows.size());
+        std::iota(order.begin(), order.end(), std::size_t(0));
+        std::stable_sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) {
+            return sortsBefore(keys[a], keys[b]);
+        });
+        rows = rows.reordered(order);
+    }
     error.clear();
     return rows;
 }

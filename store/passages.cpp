@@ -39,9 +39,10 @@ double asciiDecimalToDouble(const std::string& number)
 
 namespace {
 
+// A carriage return is not among them: it stops a number.
 bool isIgnoredBlank(QChar c)
 {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+    return c == u' ' || c == u'\t' || c == u'\n';
 }
 
 bool isAsciiDigit(QChar c)

@@ -3,9 +3,12 @@
 // numbers from them, and the one cursor (Recordset) that every part of the
 // program moves. Standard library and Qt Core only.
 
+#include <QLatin1String>
 #include <QString>
+#include <QStringView>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,25 +19,142 @@
 // One field value: Null, a number, or a text. Null is not the same as "".
 using FieldValue = std::variant<std::monostate, double, QString>;
 
-inline bool isNull(const FieldValue& v) { return std::holds_alternative<std::monostate>(v); }
+inline bool isNull(const FieldValue& v)
+{
+    return std::holds_alternative<std::monostate>(v);
+}
 
 // The field as text: a number in its shortest decimal form, Null as "".
 QString fieldText(const FieldValue& v);
 
 // Field positions of a passage row.
-enum PassageField : int { FieldCounter = 0, FieldId = 1, FieldHeader = 2, FieldBody = 3 };
+enum PassageField : int
+{
+    FieldCounter = 0,
+    FieldId = 1,
+    FieldHeader = 2,
+    FieldBody = 3
+};
 constexpr int kPassageFieldCount = 4;
 
-// One row of tblMain, fields by position 0 to 3.
+// One row of tblMain, fields by position 0 to 3, as it is added to a table or
+// read back from one.
 struct PassageRow
 {
     std::array<FieldValue, kPassageFieldCount> fields;
 };
-using PassageTable = std::vector<PassageRow>;
+
+// A growing run of characters of one width, kept in one block that grows in
+// place where it can (realloc), so a book's texts never stand in memory twice
+// while they load.
+template <typename Unit> class UnitBuffer
+{
+public:
+    UnitBuffer() = default;
+    UnitBuffer(const UnitBuffer& other);
+    UnitBuffer& operator=(const UnitBuffer& other);
+    UnitBuffer(UnitBuffer&& other) noexcept;
+    UnitBuffer& operator=(UnitBuffer&& other) noexcept;
+    ~UnitBuffer();
+
+    void append(const Unit* units, std::size_t count);
+    // Room for count more units at the end, to be written there; then either kept
+    // or given back with truncate().
+    Unit* extend(std::size_t count);
+    void truncate(std::size_t size) { m_size = size; }
+    void shrinkToFit();
+    const Unit* data() const { return m_data; }
+    std::size_t size() const { return m_size; }
+
+private:
+    Unit* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
+// One field of every row of a table, kept compactly: a kind per row, numbers in
+// place, and texts in two runs in row order, one of Latin-1 bytes for the texts
+// whose every character fits in one, and one of UTF-16 for the others. The end
+// of each row's text in each run is kept, so a search can scan a run across
+// many rows at once and tell afterwards which row a place belongs to.
+class PassageColumn
+{
+public:
+    enum class Kind : std::uint8_t
+    {
+        Null,
+        Number,
+        Latin1,
+        Utf16
+    };
+
+    void append(const FieldValue& value);
+    void reserve(std::size_t rows);
+    void shrinkToFit();
+
+    std::size_t size() const { return m_kinds.size(); }
+    Kind kind(std::size_t row) const { return m_kinds[row]; }
+    bool holdsNumbers() const { return !m_numbers.empty(); }
+    QLatin1String latin1(std::size_t row) const;
+    QStringView utf16(std::size_t row) const;
+    FieldValue value(std::size_t row) const;
+
+    // The whole run of Latin-1 (or UTF-16) texts, and where the text of a row
+    // starts in it; a row of another kind takes no room in the run.
+    QLatin1String latin1Run() const;
+    QStringView utf16Run() const;
+    std::size_t latin1Start(std::size_t row) const;
+    std::size_t utf16Start(std::size_t row) const;
+    // The first row at or after `from` whose text in that run ends after `place`.
+    std::size_t latin1RowAt(std::size_t place, std::size_t from) const;
+    std::size_t utf16RowAt(std::size_t place, std::size_t from) const;
+
+private:
+    template <typename Unit> struct Run
+    {
+        UnitBuffer<Unit> units;
+        std::vector<std::size_t> ends; // empty until the run's first text, then one per row
+        void add(std::size_t rowsBefore, const Unit* text, std::size_t count);
+        // The Latin-1 run only: adds the text when every character fits in a byte.
+        bool addNarrowed(std::size_t rowsBefore, QStringView text);
+        void skip();
+        std::size_t start(std::size_t row) const;
+        std::size_t rowAt(std::size_t place, std::size_t from, std::size_t rows) const;
+    };
+
+    std::vector<Kind> m_kinds;
+    std::vector<double> m_numbers; // empty until the first number, then one per row
+    Run<char> m_latin1;
+    Run<char16_t> m_utf16;
+};
+
+// The rows of tblMain, held field by field in PassageColumns: about the size of
+// the texts themselves in Latin-1 or UTF-16, plus 17 bytes a text field and 9 a
+// number field. A row is read back as a PassageRow, or one field at a time.
+class PassageTable
+{
+public:
+    void push_back(const PassageRow& row);
+    void reserve(std::size_t rows);
+    // Returns memory kept for rows not yet added.
+    void shrinkToFit();
+
+    std::size_t size() const { return m_columns[0].size(); }
+    bool empty() const { return size() == 0; }
+    PassageRow operator[](std::size_t row) const;
+    FieldValue value(std::size_t row, int field) const;
+    const PassageColumn& column(int field) const { return m_columns[std::size_t(field)]; }
+
+    // The same rows in the order given (a permutation of 0 to size() - 1).
+    PassageTable reordered(const std::vector<std::size_t>& order) const;
+
+private:
+    std::array<PassageColumn, kPassageFieldCount> m_columns;
+};
 
 // The book's fixed numbers.
-constexpr int kPersianStartCounter = 73;  // mycounter of the Persian opening paragraph
-constexpr int kUnnumberedIdFrom = 200;    // ids from here on are paragraphs without a number
+constexpr int kPersianStartCounter = 73; // mycounter of the Persian opening paragraph
+constexpr int kUnnumberedIdFrom = 200;   // ids from here on are paragraphs without a number
 
 // Every failure of the store: a criterion that cannot be parsed or evaluated,
 // a field read with no current record, a Null read as a number. what() is the
@@ -51,9 +171,10 @@ public:
 // continue the number, and a text without a number at its start gives 0.
 // Read: an optional sign, ASCII digits with an optional decimal point, and an
 // optional exponent (e or E, an optional sign, digits; without digits it is not
-// part of the number). Carriage returns count as blanks too. " 1 2" gives 12,
-// "12: x" 12, "1e2" 100; "&H" forms are not read; a number beyond the range of a
-// double gives an infinity.
+// part of the number). A carriage return is no blank: it stops the number like
+// any other character ("1\r2" gives 1). " 1 2" gives 12, "12: x" 12, "1e2" 100;
+// "&H" forms are not read; a number beyond the range of a double gives an
+// infinity.
 double readNumber(const QString& text);
 
 // readNumber of the field's text; throws StoreError "Invalid use of Null" for a
@@ -65,9 +186,10 @@ bool isArabicCounter(double counter);
 // Numbered-passage rule: an id below 200 is a numbered passage.
 bool isNumberedPassage(double id);
 
-// Loads tblMain of the Access file at path into memory, sorted stably by the
-// numeric value of mycounter (rows whose mycounter is Null or not a number
-// last). The file is opened read-only and never written. On failure returns
+// Loads tblMain of the Access file at path into memory, sorted stably by
+// mycounter: a number as it is, a text read with readNumber as the finds read it,
+// Null and NaN last. Rows already in that order are kept as they are (one pass
+// tells). The file is opened read-only and never written. On failure returns
 // nullopt and sets error to a description a reader understands.
 [[nodiscard]] std::optional<PassageTable> loadPassageTable(const QString& path, QString& error);
 
@@ -107,7 +229,7 @@ public:
 
     // Field of the current record by position 0 to 3. Throws StoreError when
     // there is no current record (past the end, or an empty table).
-    const FieldValue& field(int position) const;
+    FieldValue field(int position) const;
 
     // Position of the current record (0-based), or -1 past the end / empty.
     qsizetype position() const;

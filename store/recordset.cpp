@@ -47,7 +47,7 @@ const PassageTable& Recordset::rows() const
     return m_rows;
 }
 
-const FieldValue& Recordset::field(int position) const
+FieldValue Recordset::field(int position) const
 {
     if (isEof())
         noCurrentRecord();
@@ -55,7 +55,7 @@ const FieldValue& Recordset::field(int position) const
         throw StoreError(QStringLiteral("Item not found in this collection: there is no field at "
                                         "position %1.")
                              .arg(position));
-    return m_rows[std::size_t(m_position)].fields[std::size_t(position)];
+    return m_rows.value(std::size_t(m_position), position);
 }
 
 qsizetype Recordset::position() const

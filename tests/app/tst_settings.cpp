@@ -1,38 +1,29 @@
+#include "ini_file.h"
+#include "scripted_platform.h"
 #include "settings.h"
 #include "tests.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <csignal>
 #include <memory>
+#include <random>
+
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace {
-
-// Key -> text of the [Settings] section, read straight from the file.
-QMap<QString, QString> storedSettings()
-{
-    QSettings raw(settingsFilePath(), QSettings::IniFormat);
-    raw.beginGroup(QStringLiteral("Settings"));
-    QMap<QString, QString> result;
-    for (const QString& key : raw.childKeys())
-        result.insert(key, raw.value(key).toString());
-    return result;
-}
-
-QStringList keysLike(const QString& key)
-{
-    QStringList variants;
-    const QMap<QString, QString> stored = storedSettings();
-    for (auto it = stored.begin(); it != stored.end(); ++it) {
-        if (it.key().compare(key, Qt::CaseInsensitive) == 0)
-            variants << it.key();
-    }
-    return variants;
-}
 
 QByteArray fileBytes(const QString& path)
 {
@@ -40,6 +31,15 @@ QByteArray fileBytes(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+bool putFile(const QString& path, const QByteArray& content)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(content) == content.size();
 }
 
 qint32 field(const SettingsRecord& r, const QString& name)
@@ -59,6 +59,118 @@ qint32 field(const SettingsRecord& r, const QString& name)
     qFatal("unknown field");
 }
 
+// The seven keys as the program adds them to a file, with the first-run values.
+QByteArray addedKeys(const QByteArray& eol = "\n")
+{
+    QByteArray out;
+    for (const char* line : {"ForeColor=16777215", "BackColor=16711680", "FontName=Times New Roman",
+                             "FontSize=12", "FontBold=0", "FontItalic=0", "ParagraphsPerPage=1"})
+        out += QByteArray(line) + eol;
+    return out;
+}
+
+// The section as QSettings wrote it (sorted keys), with FontSize given.
+QByteArray qsettingsStyle(int fontSize = 12, const QByteArray& eol = "\n")
+{
+    QByteArray out = "[Settings]" + eol;
+    for (const QByteArray& line :
+         {QByteArray("BackColor=16711680"), QByteArray("FontBold=0"), QByteArray("FontItalic=0"),
+          QByteArray("FontName=Times New Roman"), "FontSize=" + QByteArray::number(fontSize),
+          QByteArray("ForeColor=16777215"), QByteArray("ParagraphsPerPage=1")})
+        out += line + eol;
+    return out;
+}
+
+QByteArray crlf(QByteArray text)
+{
+    return text.replace("\n", "\r\n");
+}
+
+// Files in the settings folder other than the settings and their lock:
+// a failed save must not leave its temporary file behind.
+QStringList strayFiles(const QString& settingsPath)
+{
+    const QFileInfo info(settingsPath);
+    QStringList stray = QDir(info.absolutePath()).entryList(QDir::Files | QDir::Hidden);
+    stray.removeAll(info.fileName());
+    stray.removeAll(info.fileName() + QStringLiteral(".lock"));
+    stray.removeAll(QStringLiteral("filler"));
+    return stray;
+}
+
+// A small tmpfs mounted on dir for the lifetime of the object, where the
+// process may mount (root); mounted() tells.
+class SmallDisk
+{
+public:
+    SmallDisk(const QString& dir, const char* size)
+        : m_dir(QFile::encodeName(dir)),
+          m_mounted(::mount("tmpfs", m_dir.constData(), "tmpfs", 0, size) == 0)
+    {}
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(m_dir.constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool mounted() const { return m_mounted; }
+
+    // Fills the disk with a file "filler" until exactly bytes are free.
+    bool leaveFree(qint64 bytes) const
+    {
+        struct statvfs st = {};
+        if (::statvfs(m_dir.constData(), &st) != 0)
+            return false;
+        const qint64 toFill = qint64(st.f_bavail) * qint64(st.f_frsize) - bytes;
+        if (toFill < 0)
+            return false;
+        QFile filler(QString::fromLocal8Bit(m_dir) + QStringLiteral("/filler"));
+        return filler.open(QIODevice::WriteOnly) &&
+               filler.write(QByteArray(toFill, 'f')) == toFill && filler.flush();
+    }
+
+private:
+    QByteArray m_dir;
+    bool m_mounted;
+};
+
+// Lowers the process's largest file size, so that writing past it fails
+// (EFBIG) as a write to a failing device does, and restores it.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = m_old;
+        lowered.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old = {};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+// A [Settings] section after an unrelated one of about size bytes.
+QByteArray largeFile(qsizetype size)
+{
+    QByteArray out = "; kept by hand\n[Bookmarks]\n";
+    for (int i = 0; out.size() < size; ++i)
+        out += "mark" + QByteArray::number(i) + "=chapter " + QByteArray::number(i % 153) + '\n';
+    return out + qsettingsStyle();
+}
+
 } // namespace
 
 class TestSettings : public QObject
@@ -67,14 +179,9 @@ class TestSettings : public QObject
 
 private:
     std::unique_ptr<QTemporaryDir> m_config;
+    std::unique_ptr<ScopedScriptedPlatform> m_platform;
 
-    void writeIni(const QByteArray& content)
-    {
-        QVERIFY(QDir().mkpath(QFileInfo(settingsFilePath()).absolutePath()));
-        QFile file(settingsFilePath());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
+    void writeIni(const QByteArray& content) { QVERIFY(putFile(settingsFilePath(), content)); }
 
     // A record unlike the defaults, to see that a failed load leaves it alone.
     static SettingsRecord marker()
@@ -91,7 +198,14 @@ private slots:
         m_config = std::make_unique<QTemporaryDir>();
         QVERIFY(m_config->isValid());
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->path()));
+        m_platform = std::make_unique<ScopedScriptedPlatform>();
         gSettings = SettingsRecord{};
+    }
+
+    void cleanup()
+    {
+        m_platform.reset();
+        m_config.reset();
     }
 
     void filePathFollowsXdgConfigHome()
@@ -102,33 +216,37 @@ private slots:
     void firstRunLoadsDefaultsAndSavesAllSevenKeys()
     {
         LoadSettings();
-        QCOMPARE(gSettings.FontName, QStringLiteral("Times New Roman"));
-        QCOMPARE(gSettings.FontSize, 12);
-        QCOMPARE(gSettings.FontBold, 0);
-        QCOMPARE(gSettings.FontItalic, 0);
-        QCOMPARE(gSettings.ParagraphsPerPage, 1);
-        QCOMPARE(gSettings.ForeColor, 16777215);
-        QCOMPARE(gSettings.BackColor, 16711680);
+        QCOMPARE(gSettings, defaultSettings());
         QVERIFY(!QFile::exists(settingsFilePath()));
 
         SaveSettings();
         QVERIFY(lastSaveSucceeded());
-        const QMap<QString, QString> expected{
-            {QStringLiteral("ForeColor"), QStringLiteral("16777215")},
-            {QStringLiteral("BackColor"), QStringLiteral("16711680")},
-            {QStringLiteral("FontName"), QStringLiteral("Times New Roman")},
-            {QStringLiteral("FontSize"), QStringLiteral("12")},
-            {QStringLiteral("FontBold"), QStringLiteral("0")},
-            {QStringLiteral("FontItalic"), QStringLiteral("0")},
-            {QStringLiteral("ParagraphsPerPage"), QStringLiteral("1")}};
-        QCOMPARE(storedSettings(), expected);
-        QVERIFY(fileBytes(settingsFilePath()).contains("[Settings]"));
+        QCOMPARE(fileBytes(settingsFilePath()), "[Settings]\n" + addedKeys());
+        QCOMPARE((*m_platform)->messages.size(), 0);
+    }
+
+    void savedRecordLoadsBack_data()
+    {
+        QTest::addColumn<QString>("fontName");
+        QTest::newRow("comma") << QStringLiteral("Caslon, \u00d6ld Face");
+        QTest::newRow("blanks around") << QStringLiteral("  Gentium ");
+        QTest::newRow("quoted") << QStringLiteral("\"Gentium\"");
+        QTest::newRow("backslash and quote inside quotes")
+            << QStringLiteral(" a\\\"b\\\\\"c\\x41 ");
+        QTest::newRow("control characters") << QStringLiteral("tab\there\x01\x7f"
+                                                              "1\nline");
+        QTest::newRow("at sign") << QStringLiteral("@ByteArray(Zed)");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("one quote") << QStringLiteral("\"");
+        QTest::newRow("not BMP") << QStringLiteral("\U0001d49c Script");
+        QTest::newRow("byte order mark first") << QStringLiteral("\ufeffGentium");
     }
 
     void savedRecordLoadsBack()
     {
+        QFETCH(QString, fontName);
         SettingsRecord r;
-        r.FontName = QStringLiteral("Caslon, \u00d6ld Face");
+        r.FontName = fontName;
         r.FontSize = -32768;
         r.FontBold = -1;
         r.FontItalic = -1;
@@ -136,8 +254,75 @@ private slots:
         r.ForeColor = -2147483647 - 1;
         r.BackColor = 2147483647;
         QVERIFY(writeSettings(settingsFilePath(), r));
-        QCOMPARE(storedSettings().value(QStringLiteral("FontBold")), QStringLiteral("-1"));
         QCOMPARE(readSettings(settingsFilePath()), r);
+        // One line per key, whatever the name holds.
+        QCOMPARE(fileBytes(settingsFilePath()).count('\n'), 8);
+    }
+
+    // Values as QSettings, which wrote this file before, wrote them: each
+    // reads back as the text it was.
+    void filesQSettingsWroteLoadTheSame_data()
+    {
+        QTest::addColumn<QString>("fontName");
+        for (const char* name : {"Times New Roman", "DejaVu Sans Mono", "Caslon, \xc3\x96ld Face",
+                                 " lead", "trail ", "a;b", "a=b", "#hash", "[br]", "a%b",
+                                 "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "\xc2\xa0nbsp", ""})
+            QTest::newRow(name) << QString::fromUtf8(name);
+    }
+
+    void filesQSettingsWroteLoadTheSame()
+    {
+        QFETCH(QString, fontName);
+        {
+            QVERIFY(QDir().mkpath(QFileInfo(settingsFilePath()).absolutePath()));
+            QSettings old(settingsFilePath(), QSettings::IniFormat);
+            old.setValue(QStringLiteral("Settings/FontName"), fontName);
+            old.setValue(QStringLiteral("Settings/FontSize"), QString::number(-7));
+            old.setValue(QStringLiteral("Settings/ForeColor"), QString::number(255));
+        }
+        LoadSettings();
+        QCOMPARE(gSettings.FontName, fontName);
+        QCOMPARE(gSettings.FontSize, qint16(-7));
+        QCOMPARE(gSettings.ForeColor, 255);
+    }
+
+    void valueIsTheTextItself_data()
+    {
+        QTest::addColumn<QByteArray>("value"); // as it stands after "FontName="
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("comma") << QByteArray("Foo, Bar") << QStringLiteral("Foo, Bar");
+        QTest::newRow("semicolon") << QByteArray("x ; y") << QStringLiteral("x ; y");
+        QTest::newRow("@Invalid") << QByteArray("@Invalid()") << QStringLiteral("@Invalid()");
+        QTest::newRow("@ByteArray")
+            << QByteArray("@ByteArray(Zed)") << QStringLiteral("@ByteArray(Zed)");
+        QTest::newRow("blanks trimmed") << QByteArray(" \t Gentium  ") << QStringLiteral("Gentium");
+        QTest::newRow("quotes keep blanks")
+            << QByteArray(" \"  Gentium \" ") << QStringLiteral("  Gentium ");
+        QTest::newRow("backslash unquoted")
+            << QByteArray("C:\\new\\t") << QStringLiteral("C:\\new\\t");
+        QTest::newRow("escapes quoted") << QByteArray("\" x\\x1\\x39 \\\"q\\\" \\\\ \\t\"")
+                                        << QStringLiteral(" x\x01"
+                                                          "9 \"q\" \\ \t");
+        QTest::newRow("unknown escape quoted")
+            << QByteArray("\"a\\qb\\\"") << QStringLiteral("a\\qb\\");
+        QTest::newRow("quote on one side")
+            << QByteArray("\"Gentium") << QStringLiteral("\"Gentium");
+        QTest::newRow("empty quotes") << QByteArray("\"\"") << QString();
+        QTest::newRow("nothing") << QByteArray("") << QString();
+        QTest::newRow("UTF-8") << QByteArray("Caf\xc3\xa9 Sans")
+                               << QStringLiteral("Caf\u00e9 Sans");
+        QTest::newRow("not UTF-8")
+            << QByteArray("Caf\xe9 Sans") << QStringLiteral("Caf\ufffd Sans");
+        QTest::newRow("second equals sign") << QByteArray("a=b") << QStringLiteral("a=b");
+    }
+
+    void valueIsTheTextItself()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QString, expected);
+        writeIni("[Settings]\nFontName=" + value + "\n");
+        LoadSettings();
+        QCOMPARE(gSettings.FontName, expected);
     }
 
     void storedNumbers_data()
@@ -164,6 +349,23 @@ private slots:
         QTest::newRow("32-bit top") << back << QByteArray("2147483647") << true << 2147483647;
         QTest::newRow("32-bit bottom")
             << back << QByteArray("-2147483648") << true << (-2147483647 - 1);
+        QTest::newRow("just above half in decimal")
+            << size << QByteArray("0.50000000000000001") << true << 1;
+        QTest::newRow("just below half in decimal")
+            << size << QByteArray("13.4999999999999999") << true << 13;
+        QTest::newRow("tiny exponent") << size << QByteArray("1e-400") << true << 0;
+        QTest::newRow("small exponent") << size << QByteArray("1e-5") << true << 0;
+        QTest::newRow("zero with huge exponent")
+            << size << QByteArray("0e99999999999999999999") << true << 0;
+        QTest::newRow("leading zeros")
+            << back << QByteArray("000000000000016711680") << true << 16711680;
+        QTest::newRow("fraction exponent") << size << QByteArray("1.25e1") << true << 12;
+        QTest::newRow("ParagraphsPerPage range not checked, zero")
+            << QStringLiteral("ParagraphsPerPage") << QByteArray("0") << true << 0;
+        QTest::newRow("ParagraphsPerPage range not checked, eleven")
+            << QStringLiteral("ParagraphsPerPage") << QByteArray("11") << true << 11;
+        QTest::newRow("32-bit top halfway down")
+            << back << QByteArray("2147483646.5") << true << 2147483646;
 
         QTest::newRow("letters") << size << QByteArray("abc") << false << 0;
         QTest::newRow("empty") << size << QByteArray("") << false << 0;
@@ -180,8 +382,11 @@ private slots:
         QTest::newRow("exponent without digits") << size << QByteArray("1e") << false << 0;
         QTest::newRow("infinity") << size << QByteArray("inf") << false << 0;
         QTest::newRow("huge exponent") << back << QByteArray("1e400") << false << 0;
+        QTest::newRow("endless exponent")
+            << back << QByteArray("1e99999999999999999999") << false << 0;
         QTest::newRow("arabic-indic digits")
             << size << QByteArray("\xd9\xa1\xd9\xa2") << false << 0;
+        QTest::newRow("inline comment") << size << QByteArray("12 ; big") << false << 0;
     }
 
     void storedNumbers()
@@ -207,36 +412,23 @@ private slots:
         QVERIFY(!QFile::exists(settingsFilePath() + QStringLiteral(".lock")));
     }
 
-    void paragraphsPerPageRangeIsNotChecked_data()
+    void namesIgnoreCase_data()
     {
-        QTest::addColumn<QByteArray>("value");
-        QTest::addColumn<qint16>("expected");
-        QTest::newRow("zero") << QByteArray("0") << qint16(0);
-        QTest::newRow("eleven") << QByteArray("11") << qint16(11);
-    }
-
-    void paragraphsPerPageRangeIsNotChecked()
-    {
-        QFETCH(QByteArray, value);
-        QFETCH(qint16, expected);
-        writeIni("[Settings]\nParagraphsPerPage=" + value + '\n');
-        LoadSettings();
-        QCOMPARE(gSettings.ParagraphsPerPage, expected);
-    }
-
-    void foreColorKeyIgnoresCase_data()
-    {
+        QTest::addColumn<QByteArray>("section");
         QTest::addColumn<QByteArray>("key");
-        QTest::newRow("upper") << QByteArray("FORECOLOR");
-        QTest::newRow("lower") << QByteArray("forecolor");
-        QTest::newRow("as read") << QByteArray("Forecolor");
-        QTest::newRow("as written") << QByteArray("ForeColor");
+        QTest::newRow("upper") << QByteArray("SETTINGS") << QByteArray("FORECOLOR");
+        QTest::newRow("lower") << QByteArray("settings") << QByteArray("forecolor");
+        QTest::newRow("as read") << QByteArray("Settings") << QByteArray("Forecolor");
+        QTest::newRow("as written") << QByteArray("Settings") << QByteArray("ForeColor");
+        QTest::newRow("blanks in the brackets")
+            << QByteArray(" Settings ") << QByteArray("ForeColor");
     }
 
-    void foreColorKeyIgnoresCase()
+    void namesIgnoreCase()
     {
+        QFETCH(QByteArray, section);
         QFETCH(QByteArray, key);
-        writeIni("[Settings]\n" + key + "=255\nfontsize=20\n");
+        writeIni('[' + section + "]\n" + key + "=255\nfontsize=20\n");
         LoadSettings();
         QCOMPARE(gSettings.ForeColor, 255);
         QCOMPARE(gSettings.FontSize, 20);
@@ -244,24 +436,29 @@ private slots:
         gSettings.ForeColor = 65280;
         SaveSettings();
         QVERIFY(lastSaveSucceeded());
-        QCOMPARE(keysLike(QStringLiteral("forecolor")), QStringList{QStringLiteral("ForeColor")});
-        QCOMPARE(keysLike(QStringLiteral("fontsize")), QStringList{QStringLiteral("FontSize")});
-        QCOMPARE(storedSettings().value(QStringLiteral("ForeColor")), QStringLiteral("65280"));
+        // The section that is there is written into; each key once, as written.
+        QCOMPARE(fileBytes(settingsFilePath()),
+                 '[' + section +
+                     "]\nForeColor=65280\nFontSize=20\nBackColor=16711680\nFontName=Times New "
+                     "Roman\nFontBold=0\nFontItalic=0\nParagraphsPerPage=1\n");
     }
 
-    void duplicateKeyInTwoCases_data()
+    void duplicateKeys_data()
     {
         QTest::addColumn<QByteArray>("lines");
         QTest::addColumn<qint16>("fontSize");
-        QTest::newRow("written spelling wins, listed first")
-            << QByteArray("FontSize=10\nFONTSIZE=20\n") << qint16(10);
-        QTest::newRow("written spelling wins, listed last")
+        QTest::newRow("written spelling listed first")
+            << QByteArray("FontSize=10\nFONTSIZE=20\n") << qint16(20);
+        QTest::newRow("written spelling listed last")
             << QByteArray("fontsize=30\nFontSize=10\n") << qint16(10);
-        QTest::newRow("else first in code-point order")
-            << QByteArray("fontsize=30\nFONTSIZE=20\n") << qint16(20);
+        QTest::newRow("same spelling twice")
+            << QByteArray("FontSize=30\nFontSize=10\n") << qint16(10);
+        QTest::newRow("in two sections of one name")
+            << QByteArray("FontSize=30\n[Other]\nFontSize=5\n[SETTINGS]\nfontSIZE=16\n")
+            << qint16(16);
     }
 
-    void duplicateKeyInTwoCases()
+    void duplicateKeys()
     {
         QFETCH(QByteArray, lines);
         QFETCH(qint16, fontSize);
@@ -269,8 +466,11 @@ private slots:
         LoadSettings();
         QCOMPARE(gSettings.FontSize, fontSize);
         SaveSettings();
-        QCOMPARE(keysLike(QStringLiteral("FontSize")), QStringList{QStringLiteral("FontSize")});
-        QCOMPARE(storedSettings().value(QStringLiteral("FontSize")), QString::number(fontSize));
+        // The line that counted stays, in the written spelling; the others go.
+        const QByteArray saved = fileBytes(settingsFilePath());
+        QCOMPARE(IniFile(saved).value("settings", "fontsize"), QString::number(fontSize));
+        QVERIFY(saved.contains("\nFontSize=" + QByteArray::number(fontSize) + '\n'));
+        QCOMPARE(saved.toLower().count("fontsize="), lines.contains("[Other]") ? 2 : 1);
     }
 
     void storedBoldOneIsKept()
@@ -279,20 +479,130 @@ private slots:
         LoadSettings();
         QCOMPARE(gSettings.FontBold, 1);
         SaveSettings();
-        QCOMPARE(storedSettings().value(QStringLiteral("FontBold")), QStringLiteral("1"));
+        QCOMPARE(IniFile(fileBytes(settingsFilePath())).value("Settings", "FontBold"),
+                 QStringLiteral("1"));
     }
 
-    void unknownKeysAndSectionsAreKept()
+    // Load, change, save: everything the program does not own stays byte for byte.
+    void saveKeepsTheRestOfTheFile_data()
     {
-        writeIni("top=level\n\n[Window]\nGeometry=12\n\n[Settings]\nFontSize=14\nExtra=kept\n");
+        QTest::addColumn<QByteArray>("before"); // null: no file
+        QTest::addColumn<QString>("fontName");  // null: unchanged
+        QTest::addColumn<int>("fontSize");      // 0: unchanged
+        QTest::addColumn<QByteArray>("after");
+
+        const QString same;
+        QTest::newRow("first run") << QByteArray() << same << 0 << "[Settings]\n" + addedKeys();
+        QTest::newRow("the file QSettings wrote, nothing changed")
+            << qsettingsStyle() << same << 0 << qsettingsStyle();
+        QTest::newRow("one change replaces one line")
+            << qsettingsStyle() << same << 14 << qsettingsStyle(14);
+        QTest::newRow("comments, other sections, odd spellings")
+            << QByteArray("; mine\n\n[Other Section]\nsome key = a, b\nsemi=x ; y\n"
+                          "[Settings]\n# font\nfontsize = 12\nFontName = Gentium\n\n; next\n"
+                          "[Window Place]\nGeometry=@ByteArray(xyz)\n")
+            << same << 14
+            << QByteArray("; mine\n\n[Other Section]\nsome key = a, b\nsemi=x ; y\n"
+                          "[Settings]\n# font\nFontSize=14\nFontName = Gentium\n"
+                          "ForeColor=16777215\nBackColor=16711680\nFontBold=0\nFontItalic=0\n"
+                          "ParagraphsPerPage=1\n\n; next\n"
+                          "[Window Place]\nGeometry=@ByteArray(xyz)\n");
+        QTest::newRow("garbage lines and bytes that are not UTF-8")
+            << QByteArray("\x01\xff garbage\n[Settings\n=novalue\n[Settings]\n"
+                          "FontName=Caf\xe9 Sans\nno equals sign\n")
+            << same << 0
+            << QByteArray("\x01\xff garbage\n[Settings\n=novalue\n[Settings]\n"
+                          "FontName=Caf\xe9 Sans\nno equals sign\n"
+                          "ForeColor=16777215\nBackColor=16711680\nFontSize=12\nFontBold=0\n"
+                          "FontItalic=0\nParagraphsPerPage=1\n");
+        QTest::newRow("CR LF endings")
+            << crlf("; x\n" + qsettingsStyle().replace("ParagraphsPerPage=1\n", "")) << same << 14
+            << crlf("; x\n" + qsettingsStyle(14).replace("ParagraphsPerPage=1\n", "") +
+                    "ParagraphsPerPage=1\n");
+        QTest::newRow("CR endings")
+            << QByteArray("[Settings]\rFontSize=12\r") << same << 14
+            << "[Settings]\rFontSize=14\r" + addedKeys("\r").replace("FontSize=12\r", "");
+        QTest::newRow("no line break at the end")
+            << QByteArray("[Settings]\nFontSize=12") << same << 14
+            << "[Settings]\nFontSize=14\n" + addedKeys().replace("FontSize=12\n", "").chopped(1);
+        QTest::newRow("header without line break")
+            << QByteArray("[Settings]") << same << 0 << "[Settings]\n" + addedKeys().chopped(1);
+        QTest::newRow("byte order mark")
+            << "\xef\xbb\xbf" + qsettingsStyle() << QStringLiteral("Gentium") << 0
+            << "\xef\xbb\xbf" + qsettingsStyle().replace("Times New Roman", "Gentium");
+        QTest::newRow("no section yet")
+            << QByteArray("\xef\xbb\xbf; note\r\n[Other]\r\nx=1") << same << 0
+            << "\xef\xbb\xbf; note\r\n[Other]\r\nx=1\r\n\r\n[Settings]\r\n" + crlf(addedKeys());
+        QTest::newRow("no section yet, blank line there")
+            << QByteArray("[Other]\nx=1\n\n") << same << 0
+            << "[Other]\nx=1\n\n[Settings]\n" + addedKeys();
+        QTest::newRow("only a byte order mark")
+            << QByteArray("\xef\xbb\xbf") << same << 0 << "\xef\xbb\xbf[Settings]\n" + addedKeys();
+        QTest::newRow("section in capitals")
+            << QByteArray("[SETTINGS]\nFontSize=12\n") << same << 0
+            << "[SETTINGS]\nFontSize=12\n" + addedKeys().replace("FontSize=12\n", "");
+        QTest::newRow("other spellings go, the last one counts")
+            << "[Settings]\nFONTSIZE=10\n" + qsettingsStyle().mid(11) + "fontsize=30\n"
+            << same << 0 << qsettingsStyle().replace("FontSize=12\n", "") + "FontSize=30\n";
+        QTest::newRow("unchanged value keeps its bytes under the written spelling")
+            << qsettingsStyle().replace("ForeColor=16777215", "Forecolor =  \"16777215\" ") << same
+            << 0 << qsettingsStyle().replace("ForeColor=16777215", "ForeColor=\"16777215\"");
+        QTest::newRow("unchanged quoted value stays as it is")
+            << qsettingsStyle().replace("FontName=Times New Roman",
+                                        "FontName = \"Times New Roman\"  ")
+            << same << 0
+            << qsettingsStyle().replace("FontName=Times New Roman",
+                                        "FontName = \"Times New Roman\"  ");
+        QTest::newRow("a name with blanks around is quoted")
+            << qsettingsStyle() << QStringLiteral(" Gentium, Plus ") << 0
+            << qsettingsStyle().replace("Times New Roman", "\" Gentium, Plus \"");
+        QTest::newRow("a name with a comma is not")
+            << qsettingsStyle() << QStringLiteral("Foo, Bar") << 0
+            << qsettingsStyle().replace("Times New Roman", "Foo, Bar");
+        QTest::newRow("two sections of the name: missing keys go to the last")
+            << QByteArray("[Settings]\nFontSize=12\n[Other]\nx=1\n[settings]\nFontBold=0\n\n")
+            << same << 14
+            << QByteArray("[Settings]\nFontSize=14\n[Other]\nx=1\n[settings]\nFontBold=0\n"
+                          "ForeColor=16777215\nBackColor=16711680\nFontName=Times New Roman\n"
+                          "FontItalic=0\nParagraphsPerPage=1\n\n");
+        QTest::newRow("keys outside the section are not ours")
+            << "FontSize=99\n[Other]\nFontSize=98\n" + qsettingsStyle() << same << 14
+            << "FontSize=99\n[Other]\nFontSize=98\n" + qsettingsStyle(14);
+        QTest::newRow("empty section at the end")
+            << QByteArray("; top\n[Settings]\n\n; bottom\n") << same << 0
+            << "; top\n[Settings]\n" + addedKeys() + "\n; bottom\n";
+    }
+
+    void saveKeepsTheRestOfTheFile()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, fontName);
+        QFETCH(int, fontSize);
+        QFETCH(QByteArray, after);
+        if (!before.isNull())
+            writeIni(before);
         LoadSettings();
+        if (!fontName.isNull())
+            gSettings.FontName = fontName;
+        if (fontSize != 0)
+            gSettings.FontSize = qint16(fontSize);
+        const SettingsRecord saved = gSettings;
         SaveSettings();
         QVERIFY(lastSaveSucceeded());
-        QSettings raw(settingsFilePath(), QSettings::IniFormat);
-        QCOMPARE(raw.value(QStringLiteral("top")).toString(), QStringLiteral("level"));
-        QCOMPARE(raw.value(QStringLiteral("Window/Geometry")).toString(), QStringLiteral("12"));
-        QCOMPARE(raw.value(QStringLiteral("Settings/Extra")).toString(), QStringLiteral("kept"));
-        QCOMPARE(raw.value(QStringLiteral("Settings/FontSize")).toString(), QStringLiteral("14"));
+        QCOMPARE(fileBytes(settingsFilePath()), after);
+        QCOMPARE(readSettings(settingsFilePath()), saved);
+        QCOMPARE((*m_platform)->messages.size(), 0);
+    }
+
+    // A hand edit made while the program runs survives its save.
+    void editsDuringTheRunAreKept()
+    {
+        writeIni(qsettingsStyle());
+        LoadSettings();
+        writeIni("; added while running\n" + qsettingsStyle());
+        gSettings.FontSize = 14;
+        SaveSettings();
+        QCOMPARE(fileBytes(settingsFilePath()), "; added while running\n" + qsettingsStyle(14));
     }
 
     void garbageFileDoesNotCrash()
@@ -303,51 +613,236 @@ private slots:
             x = x * 1103515245u + 12345u;
             garbage.append(char(x >> 16));
         }
+        garbage.replace("[", "("); // no section header by chance
         garbage.append("\n[Settings\x00\xff]\n\x01=\x02\n", 16);
         writeIni(garbage);
         LoadSettings();
         QCOMPARE(gSettings, defaultSettings());
         SaveSettings();
+        QVERIFY(fileBytes(settingsFilePath()).startsWith(garbage));
         gSettings = marker();
         LoadSettings();
         QCOMPARE(gSettings, defaultSettings());
     }
 
-    void unwritableFile_data()
+    void failedSave_data()
     {
-        QTest::addColumn<QString>("obstacle"); // relative to XDG_CONFIG_HOME
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("file is a directory") << QStringLiteral("Velmor/Velmor.ini") << "directory";
-        QTest::newRow("directory is a file") << QStringLiteral("Velmor") << "file";
-        QTest::newRow("read-only directory") << QStringLiteral("Velmor") << "read-only directory";
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("the file is a folder")
+            << QStringLiteral("file is a folder") << QStringLiteral("it is a folder, not a file");
+        QTest::newRow("its folder is a file")
+            << QStringLiteral("folder is a file")
+            << QStringLiteral("its folder FOLDER could not be made: a part of its path is a "
+                              "file, not a folder");
+        QTest::newRow("a read-only folder")
+            << QStringLiteral("read-only folder")
+            << QStringLiteral("you do not have permission to create its lock file LOCK");
+        QTest::newRow("a failing write")
+            << QStringLiteral("file size limit")
+            << QStringLiteral("the file would be larger than the system allows");
+        QTest::newRow("a full disk, room for the lock only")
+            << QStringLiteral("4 KB free") << QStringLiteral("there is no space left on the disk");
+        QTest::newRow("a full disk, room for a part")
+            << QStringLiteral("8 KB free") << QStringLiteral("there is no space left on the disk");
+        QTest::newRow("the lock is a folder") << QStringLiteral("lock is a folder")
+                                              << QStringLiteral("its lock file LOCK is a folder");
     }
 
-    void unwritableFile()
+    // Each failure says so and why, names the file, and leaves the old file
+    // exactly as it was and no temporary file behind.
+    void failedSave()
     {
         QFETCH(QString, obstacle);
-        QFETCH(QString, kind);
-        const QString path = m_config->filePath(obstacle);
-        if (kind == QLatin1String("file")) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        } else {
-            QVERIFY(QDir().mkpath(path));
+        QFETCH(QString, reason);
+        const QString folder = QFileInfo(settingsFilePath()).absolutePath();
+        const QString path = settingsFilePath();
+        const QByteArray old = largeFile(12 * 1024);
+        std::unique_ptr<SmallDisk> disk;
+        if (obstacle.endsWith(QLatin1String("KB free"))) {
+            QVERIFY(QDir().mkpath(folder));
+            disk = std::make_unique<SmallDisk>(folder, "size=64k");
+            if (!disk->mounted())
+                QSKIP("cannot mount a tmpfs here (needs root)");
         }
-        if (kind == QLatin1String("read-only directory")) {
-            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner));
-            if (QFileInfo(path).isWritable()) {
-                QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (obstacle != QLatin1String("folder is a file") &&
+            obstacle != QLatin1String("file is a folder"))
+            writeIni(old);
+        LoadSettings();
+        QCOMPARE((*m_platform)->messages.size(), 0);
+
+        std::unique_ptr<FileSizeLimit> limit;
+        if (obstacle == QLatin1String("file is a folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (obstacle == QLatin1String("folder is a file")) {
+            QVERIFY(putFile(m_config->filePath(QStringLiteral("Velmor")), "x"));
+        } else if (obstacle == QLatin1String("read-only folder")) {
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+            if (QFileInfo(folder).isWritable() || ::geteuid() == 0) {
+                QFile::setPermissions(folder,
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
                 QSKIP("permissions do not bind this user (root)");
             }
+        } else if (obstacle == QLatin1String("file size limit")) {
+            limit = std::make_unique<FileSizeLimit>(4096);
+        } else if (obstacle == QLatin1String("4 KB free")) {
+            QVERIFY(disk->leaveFree(4096));
+        } else if (obstacle == QLatin1String("8 KB free")) {
+            QVERIFY(disk->leaveFree(8192));
+        } else if (obstacle == QLatin1String("lock is a folder")) {
+            QVERIFY(QDir().mkpath(path + QStringLiteral(".lock")));
         }
+        const QByteArray before = fileBytes(path);
+
+        gSettings.FontSize = 30;
+        QElapsedTimer clock;
+        clock.start();
+        SaveSettings();
+        const qint64 waited = clock.elapsed();
+        limit.reset();
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        QVERIFY(!lastSaveSucceeded());
+        QCOMPARE((*m_platform)->messages.size(), 1);
+        const ShownMessage& shown = (*m_platform)->messages.front();
+        QCOMPARE(shown.icon, MessageIcon::Critical);
+        QCOMPARE(shown.text, settingsNotSavedMessage(
+                                 path, QString(reason)
+                                           .replace(QLatin1String("FOLDER"), folder)
+                                           .replace(QLatin1String("LOCK"), path + ".lock")));
+        QCOMPARE(fileBytes(path), before);
+        if (!before.isEmpty())
+            QCOMPARE(before, old);
+        if (QFileInfo(folder).isDir())
+            QCOMPARE(strayFiles(path), QStringList());
+        // Not a measure of speed: a lock that cannot be taken must not hold
+        // the close for the half minute or more it once did.
+        QVERIFY2(waited < 15000, qPrintable(QString::number(waited)));
+    }
+
+    void failedSaveMessageText()
+    {
+        QCOMPARE(settingsNotSavedMessage(QStringLiteral("/home/r/.config/Velmor/Velmor.ini"),
+                                         QStringLiteral("there is no space left on the disk")),
+                 QStringLiteral("Velmor could not save your settings in\r\n"
+                                "/home/r/.config/Velmor/Velmor.ini\r\n"
+                                "because there is no space left on the disk.\r\n\r\n"
+                                "The file was left as it was."));
+    }
+
+    void unreadableFileAtStartUp_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no permission") << QStringLiteral("no permission")
+                                       << QStringLiteral("you do not have permission to use it");
+        QTest::newRow("a folder") << QStringLiteral("folder")
+                                  << QStringLiteral("it is a folder, not a file");
+        QTest::newRow("a named pipe")
+            << QStringLiteral("pipe") << QStringLiteral("it is not an ordinary file");
+    }
+
+    // Said once at the start; the run goes on with the defaults and its end
+    // leaves the file alone.
+    void unreadableFileAtStartUp()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString path = settingsFilePath();
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        if (kind == QLatin1String("no permission")) {
+            if (::geteuid() == 0)
+                QSKIP("permissions do not bind this user (root)");
+            writeIni("[Settings]\nFontSize=20\n");
+            QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+        gSettings = marker();
         LoadSettings();
         QCOMPARE(gSettings, defaultSettings());
+        QCOMPARE((*m_platform)->messages.size(), 1);
+        QCOMPARE((*m_platform)->messages.front().icon, MessageIcon::Critical);
+        QCOMPARE((*m_platform)->messages.front().text, settingsNotReadMessage(path, reason));
+
+        gSettings.FontSize = 30;
         SaveSettings();
-        const bool saved = lastSaveSucceeded();
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QVERIFY(!saved);
-        QCOMPARE(QFileInfo(path).isDir(), kind != QLatin1String("file"));
-        QVERIFY(!QFile::exists(settingsFilePath()) || QFileInfo(settingsFilePath()).isDir());
+        QVERIFY(!lastSaveSucceeded());
+        QCOMPARE((*m_platform)->messages.size(), 1);
+        const QFileInfo after(path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        if (kind == QLatin1String("no permission"))
+            QCOMPARE(fileBytes(path), QByteArray("[Settings]\nFontSize=20\n"));
+        QCOMPARE(after.isDir(), kind == QLatin1String("folder"));
+        QVERIFY(QFileInfo(path).exists());
+    }
+
+    void leftLocks_data()
+    {
+        QTest::addColumn<QByteArray>("lock");
+        QTest::newRow("empty, left by a copy killed as it took it") << QByteArray("");
+        QTest::newRow("of a copy that is not running")
+            << QByteArray("999999999\nvelmor\n") + QSysInfo::machineHostName().toUtf8() + "\n";
+    }
+
+    // A lock left behind does not stop the save.
+    void leftLocks()
+    {
+        QFETCH(QByteArray, lock);
+        writeIni(qsettingsStyle());
+        QVERIFY(putFile(settingsFilePath() + QStringLiteral(".lock"), lock));
+        LoadSettings();
+        gSettings.FontSize = 14;
+        QElapsedTimer clock;
+        clock.start();
+        SaveSettings();
+        QVERIFY(lastSaveSucceeded());
+        QCOMPARE(fileBytes(settingsFilePath()), qsettingsStyle(14));
+        QVERIFY(!QFile::exists(settingsFilePath() + QStringLiteral(".lock")));
+        QVERIFY2(clock.elapsed() < 15000, "waited for a dead lock");
+    }
+
+    // A save killed at any instant leaves the old file or the new one, whole.
+    void killedSaveLeavesOneWholeFile()
+    {
+        const QString path = settingsFilePath();
+        const QByteArray base = largeFile(512 * 1024);
+        SettingsRecord a = defaultSettings();
+        a.FontSize = 10;
+        SettingsRecord b = a;
+        b.FontSize = 30;
+        b.FontName = QStringLiteral("Gentium Plus");
+        writeIni(base);
+        QVERIFY(writeSettings(path, b));
+        const QByteArray expectedB = fileBytes(path);
+        QVERIFY(writeSettings(path, a));
+        const QByteArray expectedA = fileBytes(path);
+        QVERIFY(expectedA != expectedB);
+
+        std::mt19937 random(20261222);
+        std::uniform_int_distribution<int> delayUs(0, 40000);
+        int sawA = 0;
+        int sawB = 0;
+        for (int round = 0; round < 30; ++round) {
+            QProcess saver;
+            saver.start(QStringLiteral(SAVE_LOOP_HELPER), {path});
+            QVERIFY(saver.waitForStarted());
+            QVERIFY(saver.waitForReadyRead(10000));
+            QThread::usleep(static_cast<unsigned long>(delayUs(random)));
+            QCOMPARE(::kill(pid_t(saver.processId()), SIGKILL), 0);
+            QVERIFY(saver.waitForFinished(10000));
+            QCOMPARE(saver.exitStatus(), QProcess::CrashExit);
+            const QByteArray now = fileBytes(path);
+            QVERIFY2(now == expectedA || now == expectedB,
+                     qPrintable(QStringLiteral("round %1: %2 bytes").arg(round).arg(now.size())));
+            (now == expectedA ? sawA : sawB)++;
+        }
+        qInfo("old file %d times, new file %d times", sawA, sawB);
+        // The lock a killed copy may have left is no obstacle.
+        QVERIFY(writeSettings(path, b));
+        QCOMPARE(fileBytes(path), expectedB);
     }
 };
 

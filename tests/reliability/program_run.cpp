@@ -2,6 +2,7 @@
 #include "test_windows.h"
 
 #include "globals.h"
+#include "ini_file.h"
 #include "main_window.h"
 #include "startup.h"
 
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 
 #include <algorithm>
 
@@ -115,9 +115,11 @@ void ProgramRun::settle()
 QMap<QString, QString> storedSettings(const QString& settingsPath)
 {
     QMap<QString, QString> values;
-    QSettings file(settingsPath, QSettings::IniFormat);
-    file.beginGroup(QStringLiteral("Settings"));
-    for (const QString& key : file.childKeys())
-        values.insert(key, file.value(key).toStringList().join(QLatin1Char(',')));
+    QFile file(settingsPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return values;
+    const IniFile ini(file.readAll());
+    for (const QByteArray& key : ini.keys("Settings"))
+        values.insert(QString::fromUtf8(key), ini.value("Settings", key).value_or(QString()));
     return values;
 }

@@ -539,8 +539,8 @@ void DamagedInputsTest::damagedSettings_data()
         << times;
     QTest::newRow("garbage in a known key")
         << QByteArray("[Settings]\nFontSize=\xff\xfe\x00\x01\n", 25) << false << 0 << QString();
-    QTest::newRow("a key in two letter cases, one as written")
-        << QByteArray("[Settings]\nFONTSIZE=20\nFontSize=14\nfontsize=24\n") << true << 14 << times;
+    QTest::newRow("a key in three letter cases, the last one counts")
+        << QByteArray("[Settings]\nFONTSIZE=20\nFontSize=14\nfontsize=24\n") << true << 24 << times;
     QTest::newRow("a key in two letter cases, neither as written")
         << QByteArray("[Settings]\nfontsize=20\nFONTSIZE=24\n") << true << 24 << times;
     QTest::newRow("missing section")
@@ -645,15 +645,21 @@ void DamagedInputsTest::settingsThatCannotBeWritten()
 
     frmMain* main = run.start();
     QVERIFY(main);
-    QCOMPARE(run.messages(), QStringList());
+    // A folder where the file belongs is said at once, and left alone at the end.
+    const QStringList unread{
+        settingsNotReadMessage(run.settingsPath(), QStringLiteral("it is a folder, not a file"))};
+    const bool folder = blocker == QLatin1String("directory");
+    QCOMPARE(run.messages(), folder ? unread : QStringList());
     QCOMPARE(gSettings.FontSize, qint16(blocker == QLatin1String("read-only") ? 14 : 12));
     main->mnuPara[3]->trigger();
 
-    // Closing tries to save; the failure is quiet and nothing else breaks.
+    // Closing tries to save; the failure is said and nothing else breaks.
     QVERIFY(main->close());
     QVERIFY(!run.ended());
     QVERIFY(!lastSaveSucceeded());
-    QCOMPARE(run.messages(), QStringList());
+    QCOMPARE(run.messages().size(), 1);
+    QCOMPARE(run.platform().messages.front().icon, MessageIcon::Critical);
+    QVERIFY(run.messages().front().contains(run.settingsPath()));
     QVERIFY(FileState::of(watched) == before);
     QVERIFY(FileState::of(run.databasePath()) == database);
     if (needsNonRoot)
@@ -734,7 +740,9 @@ void DamagedInputsTest::namedPipeInPlaceOfAFile()
         QVERIFY(run.ended());
     } else {
         QVERIFY(main);
-        QCOMPARE(run.messages(), QStringList());
+        QCOMPARE(run.messages(),
+                 QStringList{settingsNotReadMessage(run.settingsPath(),
+                                                    QStringLiteral("it is not an ordinary file"))});
     }
 }
 

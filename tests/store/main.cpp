@@ -8,5 +8,7 @@ int main(int argc, char** argv)
     int failures = 0;
     failures += runCriteriaTests(argc, argv);
     failures += runRecordsetTests(argc, argv);
+    failures += runPassageTableTests(argc, argv);
+    failures += runPassageLoaderTests(argc, argv);
     return failures == 0 ? 0 : 1;
 }

@@ -3,3 +3,5 @@
 
 int runCriteriaTests(int argc, char** argv);
 int runRecordsetTests(int argc, char** argv);
+int runPassageTableTests(int argc, char** argv);
+int runPassageLoaderTests(int argc, char** argv);

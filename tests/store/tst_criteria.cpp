@@ -71,7 +71,10 @@ void TestCriteria::readNumber_data()
     QTest::newRow("blank after sign") << "- 3" << -3.0;
     QTest::newRow("two signs") << "--3" << 0.0;
     QTest::newRow("tab and line feed") << "\t7\n" << 7.0;
-    QTest::newRow("CR LF between digits") << "4\r\n2" << 42.0;
+    QTest::newRow("line feed between digits") << "4\n2" << 42.0;
+    QTest::newRow("carriage return stops") << "1\r2" << 1.0;
+    QTest::newRow("CR LF stops") << "4\r\n2" << 4.0;
+    QTest::newRow("carriage return first") << "\r5" << 0.0;
     QTest::newRow("exponent") << "1e2" << 100.0;
     QTest::newRow("exponent with blanks and sign") << "2 E - 1" << 0.2;
     QTest::newRow("exponent without digits") << "5e" << 5.0;
