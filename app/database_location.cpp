@@ -7,13 +7,46 @@
 
 namespace {
 const QString kDatabaseName = QStringLiteral("VELMOR.MDB");
+const QString kDataSubdirectory = QStringLiteral("velmor");
+
+// $XDG_DATA_HOME, or ~/.local/share when it is unset, empty or relative.
+QString dataHome()
+{
+    const QString value = qEnvironmentVariable("XDG_DATA_HOME");
+    return QDir::isAbsolutePath(value) ? value : QDir::homePath() + QStringLiteral("/.local/share");
 }
+
+// The absolute entries of $XDG_DATA_DIRS, or its default when it is unset or empty.
+QStringList dataDirs()
+{
+    QString value = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (value.isEmpty())
+        value = QStringLiteral("/usr/local/share:/usr/share");
+    QStringList directories;
+    for (const QString& entry : value.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (QDir::isAbsolutePath(entry))
+            directories << entry;
+    }
+    return directories;
+}
+} // namespace
 
 QStringList databaseSearchDirectories()
 {
     const QString programDir = QCoreApplication::applicationDirPath();
-    return {QDir::currentPath(), programDir,
-            QDir::cleanPath(programDir + QStringLiteral("/../share/velmor"))};
+    QStringList candidates{QDir::currentPath(), dataHome() + QLatin1Char('/') + kDataSubdirectory,
+                           programDir};
+    for (const QString& dir : dataDirs())
+        candidates << dir + QLatin1Char('/') + kDataSubdirectory;
+    candidates << programDir + QStringLiteral("/../share/") + kDataSubdirectory;
+
+    QStringList directories;
+    for (const QString& candidate : candidates) {
+        const QString dir = QDir::cleanPath(candidate);
+        if (!directories.contains(dir))
+            directories << dir;
+    }
+    return directories;
 }
 
 QString findDatabaseIn(const QStringList& directories)

@@ -4,8 +4,16 @@
 #include <QString>
 #include <QStringList>
 
-// The directories searched, in order: the current directory, the directory of
-// the program file, and the installed data directory ../share/velmor beside it.
+// The directories searched, in order, each once:
+// 1. the current directory;
+// 2. the reader's own data directory, $XDG_DATA_HOME/velmor (by default
+//    ~/.local/share/velmor);
+// 3. the directory of the program file;
+// 4. velmor in each directory of $XDG_DATA_DIRS (by default
+//    /usr/local/share:/usr/share);
+// 5. ../share/velmor beside the program, for an installation moved elsewhere.
+// As the XDG base directory rules say, an unset or empty variable takes its
+// default and relative paths in them are ignored.
 QStringList databaseSearchDirectories();
 
 // The path of the first file named VELMOR.MDB, regardless of letter case, in

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package that Velmor's build, tests, benchmarks and fuzzers need.
-# Safe to run again; prints nothing when everything is already there. Needs root (apt-get).
+# Safe to run again; prints nothing and touches no package list when everything is already
+# there. Run it as an ordinary user: it asks sudo for root only to install what is missing
+# (run as root, it needs no sudo).
 set -euo pipefail
 
 packages=(
   # build
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev libxcb1-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libxcb1-dev
   # fonts the program names ("Times New Roman", "Arial" resolve to Liberation)
   fonts-liberation fontconfig
   # tests: the independent Jet reader, PDF inspection, a print queue, a desktop
@@ -14,34 +16,43 @@ packages=(
   xvfb xauth x11-utils xdotool openbox imagemagick desktop-file-utils appstream dpkg-dev file
   # tests: a window manager's keys and clipboard, and a screen reader's view of the program
   wmctrl xclip dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-pil
+  # checks of the Debian package and its manual pages
+  lintian man-db
   # benchmarks and fuzzers
-  libbenchmark-dev libsqlite3-dev clang libclang-rt-14-dev llvm time valgrind dbus-daemon
+  libbenchmark-dev libsqlite3-dev clang libclang-rt-14-dev llvm time valgrind
   python3 python3-matplotlib
   # the start-up bench's first-paint probe: an X client of the Damage extension
-  libxcb1-dev libxcb-damage0-dev
+  libxcb-damage0-dev
   # mdb-reader, a second independent Jet reader, comes from npm (below)
 )
 
 # Node.js and npm come from Debian where the machine has none of its own.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
+# Real package names only: dpkg-query never reports a virtual package as installed.
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
+  as_root=()
   if [ "$(id -u)" -ne 0 ]; then
-    echo "setup.sh: these packages are missing: ${missing[*]}" >&2
-    echo "setup.sh: run it with sudo to install them." >&2
-    exit 1
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "setup.sh: these packages are missing: ${missing[*]}" >&2
+      echo "setup.sh: run it as root (there is no sudo) to install them." >&2
+      exit 1
+    fi
+    as_root=(sudo)
   fi
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq >/dev/null
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  echo "setup.sh: installing ${missing[*]}"
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq >/dev/null
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 # mdb-reader, the tests' second independent Jet reader, into the git-ignored tests/node_modules
-# (as the invoking user when run with sudo); the tests that need it skip when it is absent.
+# (as the invoking user when setup itself was run with sudo); the tests that need it skip
+# when it is absent.
 root_dir="$(cd "$(dirname "$0")/.." && pwd)"
 if command -v npm >/dev/null 2>&1 && [ ! -f "$root_dir/tests/node_modules/mdb-reader/package.json" ]; then
   as_user=()

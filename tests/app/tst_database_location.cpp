@@ -31,6 +31,36 @@ private:
     QString m_saved;
 };
 
+const QString kUnset = QStringLiteral("<unset>");
+
+// Sets (or, given kUnset, removes) an environment variable for one test and restores it.
+class EnvironmentVariable
+{
+public:
+    EnvironmentVariable(const char* name, const QString& value)
+        : m_name(name), m_wasSet(qEnvironmentVariableIsSet(name)), m_saved(qgetenv(name))
+    {
+        if (value == kUnset)
+            qunsetenv(name);
+        else
+            qputenv(name, QFile::encodeName(value));
+    }
+    ~EnvironmentVariable()
+    {
+        if (m_wasSet)
+            qputenv(m_name, m_saved);
+        else
+            qunsetenv(m_name);
+    }
+    EnvironmentVariable(const EnvironmentVariable&) = delete;
+    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+
+private:
+    const char* m_name;
+    bool m_wasSet;
+    QByteArray m_saved;
+};
+
 } // namespace
 
 class TestDatabaseLocation : public QObject
@@ -38,11 +68,59 @@ class TestDatabaseLocation : public QObject
     Q_OBJECT
 
 private slots:
+    // In the expected lists {cwd}, {home} and {program} stand for the current
+    // directory, the home directory and the test program's directory.
+    void searchOrder_data()
+    {
+        QTest::addColumn<QString>("dataHome");
+        QTest::addColumn<QString>("dataDirs");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList defaults{"{cwd}",
+                                   "{home}/.local/share/velmor",
+                                   "{program}",
+                                   "/usr/local/share/velmor",
+                                   "/usr/share/velmor",
+                                   "{program}/../share/velmor"};
+        QTest::newRow("unset: the defaults") << kUnset << kUnset << defaults;
+        QTest::newRow("empty: the defaults") << ""
+                                             << "" << defaults;
+        QTest::newRow("set") << "/d/home"
+                             << "/d/one:/d/two/"
+                             << QStringList{"{cwd}",         "/d/home/velmor",
+                                            "{program}",     "/d/one/velmor",
+                                            "/d/two/velmor", "{program}/../share/velmor"};
+        QTest::newRow("relative paths and empty entries are ignored")
+            << "rel/home"
+            << "rel::/d/one:"
+            << QStringList{"{cwd}", "{home}/.local/share/velmor", "{program}", "/d/one/velmor",
+                           "{program}/../share/velmor"};
+        QTest::newRow("data dirs without an absolute entry add none")
+            << "/d/home"
+            << "rel"
+            << QStringList{"{cwd}", "/d/home/velmor", "{program}", "{program}/../share/velmor"};
+        QTest::newRow("a directory named twice is searched once")
+            << "/d/one"
+            << "/d/one/:/d//one"
+            << QStringList{"{cwd}", "/d/one/velmor", "{program}", "{program}/../share/velmor"};
+    }
+
     void searchOrder()
     {
-        const QString program = QCoreApplication::applicationDirPath();
-        const QStringList expected{QDir::currentPath(), program,
-                                   QDir::cleanPath(program + QStringLiteral("/../share/velmor"))};
+        QFETCH(QString, dataHome);
+        QFETCH(QString, dataDirs);
+        QFETCH(QStringList, expected);
+        // Away from the program's directory, which would otherwise be {cwd} too.
+        QTemporaryDir cwd;
+        QVERIFY(cwd.isValid());
+        const CurrentDirectory cd(cwd.path());
+        const EnvironmentVariable home("XDG_DATA_HOME", dataHome);
+        const EnvironmentVariable dirs("XDG_DATA_DIRS", dataDirs);
+        for (QString& dir : expected) {
+            dir.replace(QStringLiteral("{cwd}"), QDir::currentPath());
+            dir.replace(QStringLiteral("{home}"), QDir::homePath());
+            dir.replace(QStringLiteral("{program}"), QCoreApplication::applicationDirPath());
+            dir = QDir::cleanPath(dir);
+        }
         QCOMPARE(databaseSearchDirectories(), expected);
     }
 
@@ -92,23 +170,46 @@ private slots:
         QCOMPARE(found, expected.isEmpty() ? QString() : root.filePath(expected));
     }
 
-    void locateLooksInCurrentDirectoryFirst()
+    // Books are "dir/name" under a root holding the current directory cwd/,
+    // XDG_DATA_HOME home/ and the two XDG_DATA_DIRS one/ and two/.
+    void locate_data()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        createFile(dir.filePath(QStringLiteral("velmor.mdb")));
-        const CurrentDirectory cd(dir.path());
-        QCOMPARE(locateDatabase(), QDir(dir.path()).absoluteFilePath(QStringLiteral("velmor.mdb")));
+        QTest::addColumn<QStringList>("books");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("the current directory first")
+            << QStringList{"cwd/velmor.mdb", "home/velmor/VELMOR.MDB"} << "cwd/velmor.mdb";
+        QTest::newRow("then the reader's data directory, any case")
+            << QStringList{"home/velmor/Velmor.mdb", "one/velmor/VELMOR.MDB"}
+            << "home/velmor/Velmor.mdb";
+        QTest::newRow("not the data directory itself")
+            << QStringList{"home/VELMOR.MDB", "two/velmor/VELMOR.MDB"} << "two/velmor/VELMOR.MDB";
+        QTest::newRow("then the data dirs in their order")
+            << QStringList{"two/velmor/VELMOR.MDB", "one/velmor/velmor.mdb"}
+            << "one/velmor/velmor.mdb";
+        QTest::newRow("none: the bare name") << QStringList{} << QString();
     }
 
-    void locateFallsBackToBareName()
+    void locate()
     {
-        if (!findDatabaseIn(databaseSearchDirectories().mid(1)).isEmpty())
-            QSKIP("the test program's directory holds a VELMOR.MDB");
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const CurrentDirectory cd(dir.path());
-        QCOMPARE(locateDatabase(), QStringLiteral("VELMOR.MDB"));
+        QFETCH(QStringList, books);
+        QFETCH(QString, expected);
+        if (!findDatabaseIn({QCoreApplication::applicationDirPath(),
+                             QCoreApplication::applicationDirPath() + "/../share/velmor"})
+                 .isEmpty())
+            QSKIP("the test program's directory or its ../share/velmor holds a VELMOR.MDB");
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        for (const char* d : {"cwd", "home/velmor", "one/velmor", "two/velmor"})
+            QVERIFY(QDir(root.path()).mkpath(QString::fromLatin1(d)));
+        for (const QString& book : books)
+            createFile(root.filePath(book));
+        const EnvironmentVariable home("XDG_DATA_HOME", root.filePath(QStringLiteral("home")));
+        const EnvironmentVariable dirs("XDG_DATA_DIRS", root.filePath(QStringLiteral("one")) +
+                                                            QLatin1Char(':') +
+                                                            root.filePath(QStringLiteral("two")));
+        const CurrentDirectory cd(root.filePath(QStringLiteral("cwd")));
+        QCOMPARE(locateDatabase(),
+                 expected.isEmpty() ? QStringLiteral("VELMOR.MDB") : root.filePath(expected));
     }
 };
 

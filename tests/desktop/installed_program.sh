@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a build folder, unpacks it into a scratch root
-# and checks it as an installed desktop program: the package's fields and
-# dependencies, the desktop entry, the AppStream metainfo and the icons, and
+# Builds the Debian package from a build folder, checks it with lintian,
+# unpacks it into a scratch root and checks it as an installed desktop program:
+# the package's fields, dependencies and changelog, the manual pages, the book
+# tool velmor-db, the desktop entry, the AppStream metainfo and the icons, and
 # that the installed program, started from a directory without a database,
-# finds the installed sample book in <root>/usr/share/velmor.
+# finds the installed sample book in <root>/usr/share/velmor and, before it, a
+# reader's own book in $XDG_DATA_HOME/velmor.
 #
 # The program has no options of its own, so what it found is read from the
 # outside, on a private X server: once the first page is drawn from the
 # database the main window's title is "Velmor Words: From the Arabic"; when no
 # database is found the program shows its failure message in a box titled
 # "Velmor" instead. The same observation with the sample book taken away must
-# show that box, so the check cannot pass by accident.
+# show that box, so the check cannot pass by accident. The reader's own book is
+# told from the sample by a word only it holds, in a passage of the Persian
+# section: typed into the search box (real key presses under openbox), Enter
+# finds it and the caption turns to "Velmor Words: From the Persian".
 #
 # usage: installed_program.sh <build-dir>
 # Exit status 77 (skipped) when the Debian packaging tools are missing.
@@ -19,6 +24,9 @@ set -uo pipefail
 build=$(cd "$1" && pwd)
 app_id=example.lanternfield.Velmor
 arabic_caption="Velmor Words: From the Arabic"
+persian_caption="Velmor Words: From the Persian"
+own_word=quillowmere
+source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 skip() { echo "SKIP: $*"; }
@@ -30,9 +38,11 @@ done
 
 scratch=$(mktemp -d)
 xvfb_pid=
+wm_pid=
 program_pid=
 cleanup() {
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$scratch"
@@ -66,6 +76,19 @@ for dep in fonts-liberation libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
   grep -Eq "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep"
 done
 
+if command -v lintian >/dev/null; then
+  # Overridden tags carry their reason in the package and are not shown.
+  lintian --pedantic "$deb" >"$scratch/lintian.out" 2>"$scratch/lintian.err"
+  lintian_status=$?
+  if [ -s "$scratch/lintian.out" ] || [ "$lintian_status" -ne 0 ]; then
+    cat "$scratch/lintian.out" "$scratch/lintian.err" >&2
+    fail "lintian --pedantic reports the package (status $lintian_status)"
+  fi
+  echo "lintian --pedantic: no tags"
+else
+  skip "lintian is not installed (lintian)"
+fi
+
 root=$scratch/root
 dpkg -x "$deb" "$root" || fail "dpkg -x could not unpack the package"
 
@@ -87,6 +110,30 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 [ -f "$root/usr/share/icons/hicolor/scalable/apps/$app_id.svg" ] || fail "the scalable icon is missing"
 [ -f "$root/usr/share/doc/velmor/copyright" ] || fail "usr/share/doc/velmor/copyright is missing"
+changelog=$root/usr/share/doc/velmor/changelog.Debian.gz
+[ -f "$changelog" ] || fail "usr/share/doc/velmor/changelog.Debian.gz is missing"
+newest=$(gzip -dc "$changelog" | head -n1)
+[[ $newest == "velmor ($(field Version)) "* ]] ||
+  fail "the changelog's newest entry is not the packaged version $(field Version): $newest"
+
+# --- the manual pages ----------------------------------------------------------
+for page in velmor velmor-db; do
+  gz=$root/usr/share/man/man1/$page.1.gz
+  [ -f "$gz" ] || fail "usr/share/man/man1/$page.1.gz is missing"
+  gzip -t "$gz" || fail "$page.1.gz is not a whole gzip file"
+  if command -v man >/dev/null; then
+    [ "$(man -M "$root/usr/share/man" -w "$page")" = "$gz" ] || fail "man does not find $page(1)"
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$gz" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "man warns about $page(1): $warnings"
+  fi
+done
+command -v man >/dev/null || skip "man is not installed (man-db): the pages were not rendered"
+
+# --- the book tool ---------------------------------------------------------------
+velmor_db=$root/usr/bin/velmor-db
+[ -x "$velmor_db" ] || fail "usr/bin/velmor-db is missing or not executable"
+[ "$("$velmor_db" tables "$root/usr/share/velmor/VELMOR.MDB")" = tblMain ] ||
+  fail "the installed velmor-db does not list tblMain in the installed sample book"
 
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop entry"
@@ -94,29 +141,58 @@ else
   skip "desktop-file-validate is not installed (desktop-file-utils)"
 fi
 if command -v appstreamcli >/dev/null; then
-  appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metainfo"
+  appstreamcli validate --pedantic --no-net "$metainfo" || fail "appstreamcli rejects the metainfo"
   # The tree check ties the metainfo to the desktop entry and the icon.
   appstreamcli validate-tree --no-net "$root" || fail "appstreamcli rejects the installed tree"
 else
   skip "appstreamcli is not installed (appstream)"
 fi
+# Every picture of docs/screenshots is listed, with a caption, and nothing else.
+listed=$(grep -o '<image[^>]*>[^<]*</image>' "$metainfo" | sed 's|</image>||; s|.*/||' | sort)
+shipped=$(cd "$source_dir/docs/screenshots" && ls -- *.png | sort)
+[ "$listed" = "$shipped" ] ||
+  fail "the metainfo's screenshots ($(echo $listed)) are not those of docs/screenshots ($(echo $shipped))"
+[ "$(grep -c '<screenshot[ >]' "$metainfo")" = "$(grep -c '<caption>' "$metainfo")" ] ||
+  fail "a screenshot in the metainfo has no caption"
+grep -q "<binary>velmor-db</binary>" "$metainfo" || fail "the metainfo does not provide velmor-db"
 
-# --- the installed program finds the installed book --------------------------
+# --- the installed program finds its book ------------------------------------
 if ! command -v Xvfb >/dev/null || ! command -v xwininfo >/dev/null; then
   skip "Xvfb or xwininfo is not installed (xvfb, x11-utils): the program was not started"
   exit 0
 fi
 
 # shellcheck source=../../scripts/lib/private_xvfb.sh
-. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/private_xvfb.sh"
+. "$source_dir/scripts/lib/private_xvfb.sh"
 start_private_xvfb "$scratch" 1280x1024x24 || fail "Xvfb did not start"
 display=$xvfb_display
 
-# Starts the installed program from an empty directory with fresh settings and
-# sets seen_title to what it shows within 20 seconds: the main window's section
-# caption, or "Velmor" for a message box, or nothing. Windows without a title of
-# their own (the splash) are also called "Velmor" on X11, so a message box is
-# told by its dialog window type.
+# No data directory holds a book unless a case puts one there: only
+# ../share/velmor beside the unpacked program finds the sample.
+mkdir -p "$scratch/no-data"
+
+# start_program NAME DATA_HOME starts the installed program from an empty
+# directory with fresh settings and XDG_DATA_HOME=DATA_HOME.
+start_program() {
+  local cwd=$scratch/cwd-$1
+  mkdir -p "$cwd" "$scratch/xdg-$1"
+  (cd "$cwd" && exec env DISPLAY="$display" XDG_CONFIG_HOME="$scratch/xdg-$1" \
+      XDG_DATA_HOME="$2" XDG_DATA_DIRS="$scratch/no-data" \
+      QT_QPA_PLATFORM=xcb "$root/usr/bin/velmor" >"$scratch/velmor-$1.log" 2>&1) &
+  program_pid=$!
+  program_cwd=$cwd
+}
+stop_program() {
+  kill "$program_pid" 2>/dev/null
+  wait "$program_pid" 2>/dev/null
+  program_pid=
+  [ -z "$(ls -A "$program_cwd")" ] || fail "the program wrote into its current directory: $(ls -A "$program_cwd")"
+}
+
+# wait_for_title CAPTION sets seen_title to what the program shows within 20
+# seconds: CAPTION once a window bears it, or "Velmor" for a message box, or
+# nothing. Windows without a title of their own (the splash) are also called
+# "Velmor" on X11, so a message box is told by its dialog window type.
 seen_title=
 message_box_shown() {
   local id
@@ -126,42 +202,96 @@ message_box_shown() {
   done
   return 1
 }
-observe_title() {
-  local cwd=$scratch/cwd-$1 tree
-  mkdir -p "$cwd" "$scratch/xdg-$1"
-  (cd "$cwd" && exec env DISPLAY="$display" XDG_CONFIG_HOME="$scratch/xdg-$1" \
-      QT_QPA_PLATFORM=xcb "$root/usr/bin/velmor" >"$scratch/velmor-$1.log" 2>&1) &
-  program_pid=$!
+wait_for_title() {
+  local tree
   seen_title=
   for _ in $(seq 200); do
     tree=$(xwininfo -display "$display" -root -tree 2>/dev/null)
-    if grep -qF "\"$arabic_caption\"" <<<"$tree"; then
-      seen_title=$arabic_caption
-      break
+    if grep -qF "\"$1\"" <<<"$tree"; then
+      seen_title=$1
+      return
     fi
     if message_box_shown "$tree"; then
       seen_title=Velmor
-      break
+      return
     fi
-    kill -0 "$program_pid" 2>/dev/null || break
+    kill -0 "$program_pid" 2>/dev/null || return
     sleep 0.1
   done
-  kill "$program_pid" 2>/dev/null
-  wait "$program_pid" 2>/dev/null
-  program_pid=
-  [ -z "$(ls -A "$cwd")" ] || fail "the program wrote into its current directory: $(ls -A "$cwd")"
 }
 
-observe_title installed
+start_program installed "$scratch/no-data"
+wait_for_title "$arabic_caption"
+stop_program
 if [ "$seen_title" != "$arabic_caption" ]; then
   cat "$scratch/velmor-installed.log" >&2
   fail "the installed program did not draw the first page from usr/share/velmor/VELMOR.MDB (title seen: '${seen_title:-none}')"
 fi
 echo "installed program: the main window reads \"$arabic_caption\""
 
+# The reader's own book: 80 records, made by the installed velmor-db; only its
+# passage 7 of the Persian section (mycounter 80) holds the word.
+if command -v openbox >/dev/null && command -v xdotool >/dev/null; then
+  DISPLAY=$display openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
+  wm_pid=$!
+  wm_up=
+  for _ in $(seq 100); do
+    xprop -display "$display" -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
+      { wm_up=1; break; }
+    sleep 0.1
+  done
+  [ -n "$wm_up" ] || { cat "$scratch/openbox.log" >&2; fail "openbox did not start"; }
+  own_source=$scratch/own-book.txt
+  {
+    echo 'record 1 200'
+    echo 'header "From the Arabic"'
+    echo 'body "The opening paragraph of a reader'"'"'s own book."'
+    for n in $(seq 2 80); do
+      if [ "$n" -eq 73 ]; then
+        printf 'record 73 200\nheader "From the Persian"\nbody "Its second opening paragraph."\n'
+      else
+        id=$((n < 73 ? n - 1 : n - 73))
+        body="Passage $id of the reader's own book."
+        [ "$n" -eq 80 ] && body="Passage $id holds the word $own_word."
+        printf 'record %d %d\nheader "Passage %d"\nbody "%s"\n' "$n" "$id" "$id" "$body"
+      fi
+    done
+  } >"$own_source"
+  own_home=$scratch/data-home
+  mkdir -p "$own_home/velmor"
+  # A lower-case name: the letter case of the name does not matter.
+  "$velmor_db" build "$own_source" "$own_home/velmor/velmor.mdb" >"$scratch/own-book.log" 2>&1 ||
+    { cat "$scratch/own-book.log" >&2; fail "the installed velmor-db could not build the reader's own book"; }
+  ! "$velmor_db" dump "$root/usr/share/velmor/VELMOR.MDB" tblMain | grep -qi "$own_word" ||
+    fail "the sample book holds '$own_word', so it cannot tell the books apart"
+
+  start_program own-book "$own_home"
+  wait_for_title "$arabic_caption"
+  if [ "$seen_title" != "$arabic_caption" ]; then
+    stop_program
+    cat "$scratch/velmor-own-book.log" >&2
+    fail "with a book in XDG_DATA_HOME the program did not draw a first page (title seen: '${seen_title:-none}')"
+  fi
+  window=$(DISPLAY=$display xdotool search --onlyvisible --name "^$arabic_caption\$" 2>/dev/null | head -n1)
+  [ -n "$window" ] || { stop_program; fail "no visible window is called \"$arabic_caption\""; }
+  DISPLAY=$display timeout 10 xdotool windowactivate --sync "$window" ||
+    { stop_program; fail "openbox did not activate the main window"; }
+  DISPLAY=$display xdotool type --delay 20 "$own_word"
+  DISPLAY=$display xdotool key Return
+  wait_for_title "$persian_caption"
+  stop_program
+  [ "$seen_title" = "$persian_caption" ] ||
+    fail "searching '$own_word' did not reach the reader's own book's Persian passage (title seen: '${seen_title:-none}'): the book in XDG_DATA_HOME was not the one read"
+  echo "reader's own book in XDG_DATA_HOME: read before the installed one ('$own_word' found in the Persian section)"
+else
+  skip "openbox or xdotool is not installed: the reader's own book was not tried"
+fi
+
 # Without the installed book the same observation must see the failure message.
 mv "$root/usr/share/velmor/VELMOR.MDB" "$scratch/VELMOR.MDB.aside"
-observe_title without-book
+start_program without-book "$scratch/no-data"
+wait_for_title "$arabic_caption"
+stop_program
 [ "$seen_title" = Velmor ] ||
   fail "without the installed book the program should show its message box (title seen: '${seen_title:-none}')"
 echo "without the installed book: the message box titled 'Velmor' appears"

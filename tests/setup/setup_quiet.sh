@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# On a machine where everything is installed, scripts/setup.sh run by an
+# unprivileged user, and then by root when this test runs as root, must end
+# with status 0, print nothing and leave apt's package lists alone.
+#
+# It runs in a session of its own, without a terminal, so that a set-up that
+# wrongly asks sudo for a password fails at once instead of waiting.
+#
+# usage: setup_quiet.sh <source-dir>
+# Exit status 77 (skipped) when root cannot take on an unprivileged user.
+set -uo pipefail
+
+setup=$(cd "$1" && pwd)/scripts/setup.sh
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Runs the set-up with the command prefix given and checks its status and output.
+expect_quiet() {
+  local who=$1 out status
+  shift
+  out=$("$@" setsid --wait bash "$setup" </dev/null 2>&1)
+  status=$?
+  [ "$status" -eq 0 ] || fail "as $who, setup.sh ended with status $status: $out"
+  [ -z "$out" ] || fail "as $who, setup.sh printed: $out"
+  echo "as $who: status 0, no output"
+}
+
+if [ "$(id -u)" -ne 0 ]; then
+  expect_quiet "$(id -un)" env
+  echo "PASS"
+  exit 0
+fi
+
+# nobody (65534) owns nothing and may not use sudo.
+unprivileged=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/nonexistent)
+if ! "${unprivileged[@]}" test -r "$setup"; then
+  echo "SKIP: the user nobody cannot read $setup"
+  exit 77
+fi
+expect_quiet nobody "${unprivileged[@]}"
+
+lists() { find /var/lib/apt/lists -maxdepth 1 -type f -printf '%f %s %T@\n' 2>/dev/null | sort; }
+before=$(lists)
+expect_quiet root env
+[ "$(lists)" = "$before" ] || fail "as root, setup.sh changed the package lists in /var/lib/apt/lists"
+echo "PASS"
