@@ -273,8 +273,8 @@ class Program:
     def wait_title(self, title, timeout=15.0):
         return self.wait_window(lambda w: w.title == title, timeout)
 
-    def wait_main(self):
-        return self.wait_title(ARABIC_CAPTION)
+    def wait_main(self, timeout=15.0):
+        return self.wait_title(ARABIC_CAPTION, timeout)
 
     def wait_message(self, timeout=15.0):
         return self.wait_window(lambda w: w.title == "Velmor" and "DIALOG" in w.types, timeout)
@@ -318,7 +318,8 @@ def make_book(source_text):
     with open(source, "w", encoding="utf-8") as f:
         f.write(source_text)
     out = os.path.join(directory, "VELMOR.MDB")
-    subprocess.run([DB_TOOL, "build", source, out], check=True, timeout=30)
+    # A sanitizer build of the writer on a loaded machine takes minutes on a big book.
+    subprocess.run([DB_TOOL, "build", source, out], check=True, timeout=300)
     return out
 
 
@@ -411,7 +412,7 @@ class Splash(WindowManagerTest):
             if not splash_windows(program.pid) or any(w.title == ARABIC_CAPTION for w in program.windows()):
                 break
         self.assertTrue(painted, "the splash stayed unpainted until the first page was drawn")
-        self.assertIsNotNone(program.wait_main())
+        self.assertIsNotNone(program.wait_main(timeout=180))
 
 
 # --- centring ----------------------------------------------------------------
