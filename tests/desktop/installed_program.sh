@@ -127,13 +127,18 @@ for page in velmor velmor-db; do
     [ -z "$warnings" ] || fail "man warns about $page(1): $warnings"
   fi
 done
-command -v man >/dev/null || skip "man is not installed (man-db): the pages were not rendered"
+if command -v man >/dev/null; then
+  echo "manual pages: man finds velmor(1) and velmor-db(1) and renders them without a warning"
+else
+  skip "man is not installed (man-db): the pages were not rendered"
+fi
 
 # --- the book tool ---------------------------------------------------------------
 velmor_db=$root/usr/bin/velmor-db
 [ -x "$velmor_db" ] || fail "usr/bin/velmor-db is missing or not executable"
 [ "$("$velmor_db" tables "$root/usr/share/velmor/VELMOR.MDB")" = tblMain ] ||
   fail "the installed velmor-db does not list tblMain in the installed sample book"
+echo "book tool: usr/bin/velmor-db lists tblMain in the installed sample book"
 
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop entry"
@@ -147,14 +152,22 @@ if command -v appstreamcli >/dev/null; then
 else
   skip "appstreamcli is not installed (appstream)"
 fi
-# Every picture of docs/screenshots is listed, with a caption, and nothing else.
-listed=$(grep -o '<image[^>]*>[^<]*</image>' "$metainfo" | sed 's|</image>||; s|.*/||' | sort)
-shipped=$(cd "$source_dir/docs/screenshots" && ls -- *.png | sort)
+# Every picture of docs/screenshots is listed at its size, with a caption, and
+# nothing else (scripts/screenshots.sh may retake them at another size).
+listed=$(grep -o '<image[^>]*>[^<]*</image>' "$metainfo" |
+  sed -E 's|.* width="([0-9]+)" height="([0-9]+)">.*/([^/]*)</image>$|\3:\1x\2|' | sort)
+shipped=$(cd "$source_dir/docs/screenshots" && for png in *.png; do
+  file -b "$png" | sed -nE "s|^PNG image data, ([0-9]+) x ([0-9]+),.*|$png:\1x\2|p"
+done | sort)
 [ "$listed" = "$shipped" ] ||
   fail "the metainfo's screenshots ($(echo $listed)) are not those of docs/screenshots ($(echo $shipped))"
 [ "$(grep -c '<screenshot[ >]' "$metainfo")" = "$(grep -c '<caption>' "$metainfo")" ] ||
   fail "a screenshot in the metainfo has no caption"
-grep -q "<binary>velmor-db</binary>" "$metainfo" || fail "the metainfo does not provide velmor-db"
+for entry in "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" \
+             "<binary>velmor</binary>" "<binary>velmor-db</binary>"; do
+  grep -qF "$entry" "$metainfo" || fail "the metainfo lacks $entry"
+done
+echo "metainfo: $(echo $listed) with captions, the launchable and both programs"
 
 # --- the installed program finds its book ------------------------------------
 if ! command -v Xvfb >/dev/null || ! command -v xwininfo >/dev/null; then

@@ -7,11 +7,20 @@
 # wrongly asks sudo for a password fails at once instead of waiting.
 #
 # usage: setup_quiet.sh <source-dir>
-# Exit status 77 (skipped) when root cannot take on an unprivileged user.
+# Exit status 77 (skipped) when root cannot take on an unprivileged user, or
+# when the source tree has not been set up: the set-up's one install outside
+# dpkg, mdb-reader in the git-ignored tests/node_modules, is not there (a fresh
+# clone or worktree), so the set-up would rightly fetch it.
 set -uo pipefail
 
-setup=$(cd "$1" && pwd)/scripts/setup.sh
+source_dir=$(cd "$1" && pwd)
+setup=$source_dir/scripts/setup.sh
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+if command -v npm >/dev/null && [ ! -f "$source_dir/tests/node_modules/mdb-reader/package.json" ]; then
+  echo "SKIP: $source_dir/tests/node_modules holds no mdb-reader: run scripts/setup.sh there first"
+  exit 77
+fi
 
 # Runs the set-up with the command prefix given and checks its status and output.
 expect_quiet() {
