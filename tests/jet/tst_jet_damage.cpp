@@ -203,6 +203,26 @@ private slots:
                                        "\"header\" has too")
                      .arg(le16(b.file, header));
              }},
+            // id (column 1) follows mycounter's four bytes in the fixed area.
+            {"fixed column over another",
+             [](Book& b, QString& table) {
+                 put16(b.file,
+                       columnEntry(b.version, b.mainDefinition, 1) + fixedOffsetOffset(b.version),
+                       2);
+                 table = QStringLiteral("tblMain");
+                 return QStringLiteral("the definition of table \"tblMain\" gives column \"id\" "
+                                       "the fixed bytes 2 to 5, which overlap those of column "
+                                       "\"mycounter\"");
+             }},
+            {"fixed column beyond the fixed area",
+             [](Book& b, QString& table) {
+                 put16(b.file,
+                       columnEntry(b.version, b.mainDefinition, 1) + fixedOffsetOffset(b.version),
+                       8);
+                 table = QStringLiteral("tblMain");
+                 return QStringLiteral("row 0 of page %1 is shorter than its fixed columns")
+                     .arg(b.mainData);
+             }},
             {"zeroed long-value page",
              [=](Book& b, QString& table) {
                  b.file.replace(page(b.longValues, b.version), pageSize(b.version),
