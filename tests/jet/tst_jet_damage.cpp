@@ -1,8 +1,8 @@
 // Damage is never read as data: a book of two tables written by the project's
 // writer, broken in one chosen place. The table that owns the place fails with
 // its exact message, every other table (the catalog's own included) reads as
-// before, and the file is left as it was. Then the headers: ACE versions, passwords, encryption, and a header
-// that only looks encrypted.
+// before, and the file is left as it was. Then the headers: ACE versions,
+// passwords, encryption, and a header that only looks encrypted.
 
 #include "jet_fixtures.h"
 #include "jet_tests.h"
