@@ -58,7 +58,8 @@ namespace {
 
 // Each column's number (its bit in a row's null mask) and, for a variable-length
 // column, its index among the row's variable columns, must lie within the
-// definition's own counts and belong to that column alone.
+// definition's own counts and belong to that column alone; a fixed column's
+// bytes must be its own too.
 void checkColumns(const TableDef& def, int columnNumbers)
 {
     QHash<int, const ColumnDef*> numbers;
@@ -86,6 +87,23 @@ void checkColumns(const TableDef& def, int columnNumbers)
             fault(col, QStringLiteral("the variable-column index %1, which column \"%2\" has too")
                            .arg(QString::number(col.varIndex), other->field.name));
         varIndexes.insert(col.varIndex, &col);
+    }
+    std::vector<const ColumnDef*> fixed;
+    for (const ColumnDef& col : def.columns)
+        if (col.fixed && col.field.type != JetFieldType::Boolean)
+            fixed.push_back(&col);
+    std::sort(fixed.begin(), fixed.end(), [](const ColumnDef* x, const ColumnDef* y) {
+        return x->fixedOffset < y->fixedOffset;
+    });
+    for (std::size_t i = 1; i < fixed.size(); ++i) {
+        const ColumnDef& before = *fixed[i - 1];
+        const ColumnDef& col = *fixed[i];
+        if (col.fixedOffset < before.fixedOffset + before.fixedBytes())
+            fault(col, QStringLiteral("the fixed bytes %1 to %2, which overlap those of column "
+                                      "\"%3\"")
+                           .arg(QString::number(col.fixedOffset),
+                                QString::number(col.fixedOffset + col.fixedBytes() - 1),
+                                before.field.name));
     }
 }
 

@@ -16,6 +16,8 @@ struct ColumnDef
     int fixedOffset = 0;
     bool fixed = false;
     bool calculated = false; // ACE: the value is kept inside a wrapper
+    // The bytes a fixed column takes in a row's fixed area.
+    int fixedBytes() const { return fixedSize(field.type) ? fixedSize(field.type) : field.length; }
 };
 
 struct TableDef

@@ -141,6 +141,9 @@ void Rows::crack(const TableDef& def, const uchar* r, int rowLen, quint32 n, int
         }
     }
 
+    // The fixed area ends where the variable columns' data begins.
+    const int fixedEnd = def.numVarCols > 0 ? std::min(dataEnd, offsets[0]) : dataEnd;
+
     out.clear();
     out.reserve(def.columns.size());
     for (std::size_t c = 0; c < def.columns.size(); ++c) {
@@ -156,9 +159,9 @@ void Rows::crack(const TableDef& def, const uchar* r, int rowLen, quint32 n, int
             continue;
         }
         if (col.fixed) {
-            const int size = fixedSize(type) ? fixedSize(type) : col.field.length;
+            const int size = col.fixedBytes();
             const int at = cc + col.fixedOffset;
-            if (size < 0 || at + size > dataEnd)
+            if (at + size > fixedEnd)
                 bad("is shorter than its fixed columns");
             out.push_back(columnValue(col, r + at, size));
             continue;

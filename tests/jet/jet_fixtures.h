@@ -143,6 +143,10 @@ inline int varIndexOffset(JetVersion v)
 {
     return v == JetVersion::Jet3 ? 3 : 7;
 }
+inline int fixedOffsetOffset(JetVersion v)
+{
+    return v == JetVersion::Jet3 ? 14 : 21;
+}
 
 // Row `row` of page n: where it starts, and where it ends.
 inline std::pair<qsizetype, qsizetype> rowExtent(const QByteArray& file, JetVersion v, quint32 n,

@@ -82,11 +82,16 @@ inline bool sameCell(const JetValue& mine, const QString& theirs)
 }
 
 // Compares a table as our reader read it with mdb-export's output of it; an
-// empty result means they agree. A moved row is read where its pointer stands
-// and mdb-export reads it where it lies, so each of their rows is matched to
-// one of ours rather than row by row.
+// empty result means they agree. Both read the rows in the file's order, a
+// moved row where it now lies, so the rows are compared one by one and a row
+// read out of its place is a difference. Without mdbtools it says so on the
+// test's output and compares nothing.
 inline QString compareTable(const QString& path, const JetTable& mine)
 {
+    if (QStandardPaths::findExecutable(QStringLiteral("mdb-export")).isEmpty()) {
+        qWarning("mdbtools (mdb-export) is not installed: %s not compared", qPrintable(mine.name));
+        return QString();
+    }
     const QString dateFormat = QStringLiteral("%Y-%m-%d %H:%M:%S");
     const QByteArray out =
         runTool(QStringLiteral("mdb-export"),
@@ -110,35 +115,30 @@ inline QString compareTable(const QString& path, const JetTable& mine)
         return QStringLiteral("we read %1 rows, mdb-export %2")
             .arg(mine.rows.size())
             .arg(lines.size());
-    std::vector<bool> used(mine.rows.size());
-    for (const QString& line : std::as_const(lines)) {
-        const QStringList cells = line.split(QLatin1Char('\x1f'));
-        bool found = false;
-        for (std::size_t r = 0; r < mine.rows.size() && !found && cells.size() == names.size();
-             ++r) {
-            if (used[r])
-                continue;
-            bool same = true;
-            for (qsizetype c = 0; c < cells.size() && same; ++c)
-                same = sameCell(mine.rows[r][c], cells[c]);
-            if (same)
-                used[r] = found = true;
-        }
-        if (!found)
-            return QStringLiteral("no row of ours matches theirs: ") +
-                   QString(line).replace(QLatin1Char('\x1f'), QLatin1Char('|'));
+    for (qsizetype r = 0; r < lines.size(); ++r) {
+        const QStringList cells = lines[r].split(QLatin1Char('\x1f'));
+        bool same = cells.size() == names.size();
+        for (qsizetype c = 0; c < cells.size() && same; ++c)
+            same = sameCell(mine.rows[std::size_t(r)][c], cells[c]);
+        if (!same)
+            return QStringLiteral("row %1 differs from mdb-export's: ").arg(r) +
+                   QString(lines[r]).replace(QLatin1Char('\x1f'), QLatin1Char('|'));
     }
     return QString();
 }
 
 // npm's mdb-reader (through tests/tools/mdb_read.mjs) on a table: {"columns", "rows"},
-// or an empty object when node or the package is not installed.
+// or an empty object (said on the test's output) when node or the package is not
+// installed.
 inline QJsonObject mdbReaderTable(const QString& path, const QString& table)
 {
     const QString script = QStringLiteral(VELMOR_SOURCE_DIR "/tests/tools/mdb_read.mjs");
     if (QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty() ||
-        !QFile::exists(QStringLiteral(VELMOR_SOURCE_DIR "/tests/node_modules/mdb-reader")))
+        !QFile::exists(QStringLiteral(VELMOR_SOURCE_DIR "/tests/node_modules/mdb-reader"))) {
+        qWarning("node or mdb-reader (tests/node_modules) is not installed: %s not compared",
+                 qPrintable(table));
         return {};
+    }
     return QJsonDocument::fromJson(runTool(QStringLiteral("node"), {script, path, table})).object();
 }
 

@@ -1,8 +1,8 @@
 // Damage is never read as data: a book of two tables written by the project's
 // writer, broken in one chosen place. The table that owns the place fails with
-// its exact message, the other table reads as before, and the file is left as
-// it was. Then the headers: ACE versions, passwords, encryption, and a header
-// that only looks encrypted.
+// its exact message, every other table (the catalog's own included) reads as
+// before, and the file is left as it was. Then the headers: ACE versions,
+// passwords, encryption, and a header that only looks encrypted.
 
 #include "jet_fixtures.h"
 #include "jet_tests.h"
@@ -203,6 +203,26 @@ private slots:
                                        "\"header\" has too")
                      .arg(le16(b.file, header));
              }},
+            // id (column 1) follows mycounter's four bytes in the fixed area.
+            {"fixed column over another",
+             [](Book& b, QString& table) {
+                 put16(b.file,
+                       columnEntry(b.version, b.mainDefinition, 1) + fixedOffsetOffset(b.version),
+                       2);
+                 table = QStringLiteral("tblMain");
+                 return QStringLiteral("the definition of table \"tblMain\" gives column \"id\" "
+                                       "the fixed bytes 2 to 5, which overlap those of column "
+                                       "\"mycounter\"");
+             }},
+            {"fixed column beyond the fixed area",
+             [](Book& b, QString& table) {
+                 put16(b.file,
+                       columnEntry(b.version, b.mainDefinition, 1) + fixedOffsetOffset(b.version),
+                       8);
+                 table = QStringLiteral("tblMain");
+                 return QStringLiteral("row 0 of page %1 is shorter than its fixed columns")
+                     .arg(b.mainData);
+             }},
             {"zeroed long-value page",
              [=](Book& b, QString& table) {
                  b.file.replace(page(b.longValues, b.version), pageSize(b.version),
@@ -211,6 +231,15 @@ private slots:
                  return QStringLiteral("the long value of column \"body\" points to page %1, "
                                        "which is not a long-value page")
                      .arg(b.longValues);
+             }},
+            // Opening reads only the catalog's columns that find the tables.
+            {"long value in the catalog entry of a table",
+             [](Book& b, QString& table) {
+                 // tblMain's entry, the third row: LvProp (column 7) Null -> present but empty.
+                 const qsizetype mask = rowExtent(b.file, b.version, b.catalogData, 2).second - 1;
+                 b.file[mask] = char(b.file[mask] | 0x80);
+                 table = QStringLiteral("MSysObjects");
+                 return QStringLiteral("the long value of column \"LvProp\" is too short");
              }},
             {"zeroed catalog data page",
              [=](Book& b, QString& table) {
@@ -251,10 +280,14 @@ private slots:
         QVERIFY(book.mainData && book.otherData && book.catalogData && book.longValues);
 
         JetDatabase whole;
-        JetTable mainBefore, otherBefore;
-        QVERIFY2(whole.open(path) && whole.readTable(QStringLiteral("tblMain"), mainBefore) &&
-                     whole.readTable(kOther, otherBefore),
-                 qPrintable(whole.errorString()));
+        QVERIFY2(whole.open(path), qPrintable(whole.errorString()));
+        std::vector<JetTable> tablesBefore;
+        for (const QString& name : whole.tableNames(true)) {
+            tablesBefore.emplace_back();
+            QVERIFY2(whole.readTable(name, tablesBefore.back()), qPrintable(whole.errorString()));
+        }
+        QCOMPARE(whole.tableNames(true),
+                 (QStringList{QStringLiteral("MSysObjects"), QStringLiteral("tblMain"), kOther}));
 
         QString failing;
         const QString what = damage(book, failing);
@@ -273,8 +306,8 @@ private slots:
             QCOMPARE(db.errorString(), expected);
         } else {
             QVERIFY2(opened, qPrintable(db.errorString()));
-            QCOMPARE(db.tableNames(), whole.tableNames());
-            for (const JetTable& before : {mainBefore, otherBefore}) {
+            QCOMPARE(db.tableNames(true), whole.tableNames(true));
+            for (const JetTable& before : tablesBefore) {
                 JetTable after;
                 const bool read = db.readTable(before.name, after);
                 if (before.name == failing) {

@@ -7,7 +7,6 @@
 #include "oracle.h"
 
 #include <QJsonArray>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -105,10 +104,8 @@ private slots:
         for (std::size_t i = 1; i < c.size(); ++i)
             QVERIFY2(std::holds_alternative<std::monostate>(c[i]), qPrintable(t.fields[i].name));
 
-        if (!QStandardPaths::findExecutable(QStringLiteral("mdb-export")).isEmpty()) {
-            const QString difference = oracle::compareTable(path, t);
-            QVERIFY2(difference.isEmpty(), qPrintable(difference));
-        }
+        const QString difference = oracle::compareTable(path, t);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     // Texts in both of Jet 4's forms: compressed where every character has a
@@ -175,10 +172,8 @@ private slots:
             QCOMPARE(t.rows[i][3],
                      rows[i].body ? JetValue(*rows[i].body) : JetValue(std::monostate{}));
         }
-        if (!QStandardPaths::findExecutable(QStringLiteral("mdb-export")).isEmpty()) {
-            const QString difference = oracle::compareTable(path, t);
-            QVERIFY2(difference.isEmpty(), qPrintable(difference));
-        }
+        const QString difference = oracle::compareTable(path, t);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     // A Jet 4 file whose header says ACE reads the same; a Jet 3 file in another
@@ -307,10 +302,8 @@ private slots:
         QVERIFY2(db.readTable(table.name, t), qPrintable(db.errorString()));
         QCOMPARE(t.rows.at(0), (JetRow{qint64(1), QStringLiteral("old"), false}));
         QCOMPARE(t.rows.at(1), (JetRow{qint64(2), QStringLiteral("new"), true}));
-        if (!QStandardPaths::findExecutable(QStringLiteral("mdb-export")).isEmpty()) {
-            const QString difference = oracle::compareTable(path, t);
-            QVERIFY2(difference.isEmpty(), qPrintable(difference));
-        }
+        const QString difference = oracle::compareTable(path, t);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
         const QJsonObject theirs = oracle::mdbReaderTable(path, table.name);
         if (!theirs.isEmpty()) {
             const QJsonArray rows = theirs.value(QStringLiteral("rows")).toArray();
