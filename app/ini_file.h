@@ -11,12 +11,14 @@
 // make up one section. Of several entries of one key, the last one counts.
 //
 // A value is the text after the first '=' with the blanks (spaces, tabs)
-// around it removed. Written in double quotes ("  a, b "), the quotes are
-// removed and, inside them only, \" \\ \t \n \r \a \b \f \v and \x followed by
-// one to four hexadecimal digits stand for the character they name, as
-// QSettings wrote them; nothing else is interpreted. Values are UTF-8; bytes
-// that are not become U+FFFD when read, and are never rewritten unless the
-// value itself changes.
+// around it removed, and its double quotes removed where it is written in
+// them ("  a, b "). Nothing else is interpreted, except in a value that is
+// exactly what the older version, through QSettings, wrote for some text: the
+// escapes it wrote (\\ \" \t \n \r \0 \a \b \f \v, \x and hexadecimal digits,
+// inside quotes or not) stand for their characters. And as QSettings wrote a
+// text that begins with '@' with one '@' more, "@@x" is "@x". Values are
+// UTF-8; bytes that are not become U+FFFD when read, and are never rewritten
+// unless the value itself changes.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -53,8 +55,9 @@ public:
     // The text a value stands for, as described above. raw is everything
     // after the '='.
     static QString decodeValue(QByteArrayView raw);
-    // A value as it is written: the text itself where that reads back as the
-    // same text, else quoted with escapes.
+    // A value as it is written: the text itself, with the escapes above for
+    // control characters, '"' and '\\', one '@' more before "@@", and in double
+    // quotes when it begins or ends with a space.
     static QByteArray encodeValue(const QString& text);
 
 private:

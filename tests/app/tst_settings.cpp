@@ -236,6 +236,12 @@ private slots:
         QTest::newRow("control characters") << QStringLiteral("tab\there\x01\x7f"
                                                               "1\nline");
         QTest::newRow("at sign") << QStringLiteral("@ByteArray(Zed)");
+        QTest::newRow("two at signs") << QStringLiteral("@@x");
+        QTest::newRow("at sign alone") << QStringLiteral("@");
+        QTest::newRow("backslashes that look like escapes") << QStringLiteral("C:\\new\\t\\x41");
+        QTest::newRow("a hexadecimal digit after a control character") << QStringLiteral("\x01"
+                                                                                         "1f\x1b"
+                                                                                         "9");
         QTest::newRow("empty") << QString();
         QTest::newRow("one quote") << QStringLiteral("\"");
         QTest::newRow("not BMP") << QStringLiteral("\U0001d49c Script");
@@ -264,9 +270,34 @@ private slots:
     void filesQSettingsWroteLoadTheSame_data()
     {
         QTest::addColumn<QString>("fontName");
-        for (const char* name : {"Times New Roman", "DejaVu Sans Mono", "Caslon, \xc3\x96ld Face",
-                                 " lead", "trail ", "a;b", "a=b", "#hash", "[br]", "a%b",
-                                 "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "\xc2\xa0nbsp", ""})
+        for (const char* name : {"Times New Roman",
+                                 "DejaVu Sans Mono",
+                                 "Caslon, \xc3\x96ld Face",
+                                 " lead",
+                                 "trail ",
+                                 "a;b",
+                                 "a=b",
+                                 "#hash",
+                                 "[br]",
+                                 "a%b",
+                                 "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
+                                 "\xc2\xa0nbsp",
+                                 "",
+                                 "C:\\new\\t",
+                                 "a\"b",
+                                 "\"quoted\"",
+                                 "x\\y, z",
+                                 "tab\there",
+                                 "\x01"
+                                 "1f",
+                                 "a\r\nb",
+                                 "\x7f"
+                                 "del",
+                                 "@x",
+                                 "@@x",
+                                 "@",
+                                 "@ByteArray(Zed)",
+                                 "\xf0\x9d\x92\x9c Script"})
             QTest::newRow(name) << QString::fromUtf8(name);
     }
 
@@ -280,10 +311,22 @@ private slots:
             old.setValue(QStringLiteral("Settings/FontSize"), QString::number(-7));
             old.setValue(QStringLiteral("Settings/ForeColor"), QString::number(255));
         }
+        const QByteArray written = fileBytes(settingsFilePath());
         LoadSettings();
         QCOMPARE(gSettings.FontName, fontName);
         QCOMPARE(gSettings.FontSize, qint16(-7));
         QCOMPARE(gSettings.ForeColor, 255);
+
+        // Saved again, its lines stay as they were.
+        gSettings.FontBold = 1;
+        SaveSettings();
+        QVERIFY(lastSaveSucceeded());
+        const QByteArray saved = fileBytes(settingsFilePath());
+        for (const QByteArray& line : written.split('\n')) {
+            if (!line.isEmpty())
+                QVERIFY2(saved.contains(line + '\n'), line.constData());
+        }
+        QCOMPARE(readSettings(settingsFilePath()), gSettings);
     }
 
     void valueIsTheTextItself_data()
@@ -299,7 +342,19 @@ private slots:
         QTest::newRow("quotes keep blanks")
             << QByteArray(" \"  Gentium \" ") << QStringLiteral("  Gentium ");
         QTest::newRow("backslash unquoted")
-            << QByteArray("C:\\new\\t") << QStringLiteral("C:\\new\\t");
+            << QByteArray("C:\\Fonts\\new") << QStringLiteral("C:\\Fonts\\new");
+        QTest::newRow("an escape QSettings did not write")
+            << QByteArray("\\x41\\t") << QStringLiteral("\\x41\\t");
+        QTest::newRow("escapes as QSettings wrote them, unquoted")
+            << QByteArray("a\\\\b\\\"c\\td\\x1\\x31")
+            << QStringLiteral("a\\b\"c\td\x01"
+                              "1");
+        QTest::newRow("doubled at sign")
+            << QByteArray("@@Invalid()") << QStringLiteral("@Invalid()");
+        QTest::newRow("doubled at sign quoted")
+            << QByteArray("\"@@a, b\"") << QStringLiteral("@a, b");
+        QTest::newRow("escape QSettings did not write, quoted")
+            << QByteArray("\"\\x41\"") << QStringLiteral("\\x41");
         QTest::newRow("escapes quoted") << QByteArray("\" x\\x1\\x39 \\\"q\\\" \\\\ \\t\"")
                                         << QStringLiteral(" x\x01"
                                                           "9 \"q\" \\ \t");
