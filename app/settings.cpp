@@ -269,13 +269,18 @@ std::optional<qint32> storedTextToInteger(QStringView text, qint32 minimum, qint
 
 namespace {
 
+std::optional<qint32> storedInteger(const QString& text, bool sixteenBit)
+{
+    return sixteenBit ? storedTextToInteger(text, -32768, 32767)
+                      : storedTextToInteger(text, std::numeric_limits<qint32>::min(),
+                                            std::numeric_limits<qint32>::max());
+}
+
 qint32 readInteger(const IniFile& ini, const QByteArray& key, const QByteArray& writtenSpelling,
                    const QString& defaultText, bool sixteenBit)
 {
     const QString text = ini.value(kSection, key).value_or(defaultText);
-    const qint32 minimum = sixteenBit ? -32768 : std::numeric_limits<qint32>::min();
-    const qint32 maximum = sixteenBit ? 32767 : std::numeric_limits<qint32>::max();
-    if (const std::optional<qint32> value = storedTextToInteger(text, minimum, maximum))
+    if (const std::optional<qint32> value = storedInteger(text, sixteenBit))
         return *value;
     throw SettingsError(QStringLiteral("The setting %1 = \"%2\" is not a %3-bit whole number.")
                             .arg(QString::fromLatin1(writtenSpelling), text,
@@ -338,14 +343,23 @@ bool writeSettings(const QString& filePath, const SettingsRecord& record, QStrin
     if (found == FileRead::Failed)
         return fail(reason);
     IniFile ini(std::move(bytes));
-    const bool changed =
-        ini.setValues(kSection, {{kForeColorWritten, QString::number(record.ForeColor)},
-                                 {kBackColor, QString::number(record.BackColor)},
-                                 {kFontName, record.FontName},
-                                 {kFontSize, QString::number(record.FontSize)},
-                                 {kFontBold, QString::number(record.FontBold)},
-                                 {kFontItalic, QString::number(record.FontItalic)},
-                                 {kParagraphsPerPage, QString::number(record.ParagraphsPerPage)}});
+    // A stored number that already reads as the value ("12.0", "+12") keeps
+    // its text, so its line stays as the reader wrote it.
+    const auto number = [&ini](const QByteArray& key, qint32 value, bool sixteenBit) {
+        const std::optional<QString> stored = ini.value(kSection, key);
+        if (stored && storedInteger(*stored, sixteenBit) == value)
+            return *stored;
+        return QString::number(value);
+    };
+    const bool changed = ini.setValues(
+        kSection,
+        {{kForeColorWritten, number(kForeColorWritten, record.ForeColor, false)},
+         {kBackColor, number(kBackColor, record.BackColor, false)},
+         {kFontName, record.FontName},
+         {kFontSize, number(kFontSize, record.FontSize, true)},
+         {kFontBold, number(kFontBold, record.FontBold, true)},
+         {kFontItalic, number(kFontItalic, record.FontItalic, true)},
+         {kParagraphsPerPage, number(kParagraphsPerPage, record.ParagraphsPerPage, true)}});
     if (!changed && found == FileRead::Read)
         return true;
 

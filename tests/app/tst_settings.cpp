@@ -623,6 +623,16 @@ private slots:
         QTest::newRow("keys outside the section are not ours")
             << "FontSize=99\n[Other]\nFontSize=98\n" + qsettingsStyle() << same << 14
             << "FontSize=99\n[Other]\nFontSize=98\n" + qsettingsStyle(14);
+        QTest::newRow("numbers that read as the values stay as they are written")
+            << QByteArray("[Settings]\nFontSize = 12.0\nFontBold=+0\nforecolor=1.6777215e7\n"
+                          "BackColor=\"16711680\"\nParagraphsPerPage=0.5000001\n")
+            << same << 0
+            << QByteArray("[Settings]\nFontSize = 12.0\nFontBold=+0\nForeColor=1.6777215e7\n"
+                          "BackColor=\"16711680\"\nParagraphsPerPage=0.5000001\n"
+                          "FontName=Times New Roman\nFontItalic=0\n");
+        QTest::newRow("a number that reads as another value is rewritten")
+            << QByteArray("[Settings]\nFontSize = 12.0\n") << same << 14
+            << "[Settings]\nFontSize=14\n" + addedKeys().replace("FontSize=12\n", "");
         QTest::newRow("empty section at the end")
             << QByteArray("; top\n[Settings]\n\n; bottom\n") << same << 0
             << "; top\n[Settings]\n" + addedKeys() + "\n; bottom\n";
