@@ -9,6 +9,7 @@
 #include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QSysInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -163,8 +165,20 @@ QString lockReason(const QLockFile& lock, const QString& lockPath)
     if (lock.error() == QLockFile::PermissionError)
         return QStringLiteral("you do not have permission to create its lock file %1")
             .arg(lockPath);
-    if (lock.error() == QLockFile::LockFailedError)
-        return QStringLiteral("another copy of Velmor kept its lock file %1").arg(lockPath);
+    if (lock.error() == QLockFile::LockFailedError) {
+        // A lock still there after the wait is either held by a running copy
+        // or left behind by one that ended and could not be removed.
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        const bool held =
+            lock.getLockInfo(&pid, &host, &application) && pid > 0 &&
+            (host != QSysInfo::machineHostName() || ::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+        if (held)
+            return QStringLiteral("another copy of Velmor kept its lock file %1").arg(lockPath);
+        return QStringLiteral("its lock file %1 was left behind and could not be removed")
+            .arg(lockPath);
+    }
     return QStringLiteral("its lock file %1 could not be created").arg(lockPath);
 }
 

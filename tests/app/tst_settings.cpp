@@ -117,6 +117,11 @@ public:
 
     bool mounted() const { return m_mounted; }
 
+    bool makeReadOnly() const
+    {
+        return ::mount("tmpfs", m_dir.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
     // Fills the disk with a file "filler" until exactly bytes are free.
     bool leaveFree(qint64 bytes) const
     {
@@ -712,6 +717,9 @@ private slots:
             << QStringLiteral("8 KB free") << QStringLiteral("there is no space left on the disk");
         QTest::newRow("the lock is a folder") << QStringLiteral("lock is a folder")
                                               << QStringLiteral("its lock file LOCK is a folder");
+        QTest::newRow("a lock left behind that cannot be removed")
+            << QStringLiteral("left lock")
+            << QStringLiteral("its lock file LOCK was left behind and could not be removed");
     }
 
     // Each failure says so and why, names the file, and leaves the old file
@@ -724,7 +732,10 @@ private slots:
         const QString path = settingsFilePath();
         const QByteArray old = largeFile(12 * 1024);
         std::unique_ptr<SmallDisk> disk;
-        if (obstacle.endsWith(QLatin1String("KB free"))) {
+        // Root removes any file from a folder; only a read-only disk keeps
+        // a left lock from it.
+        const bool leftLockOnDisk = obstacle == QLatin1String("left lock") && ::geteuid() == 0;
+        if (obstacle.endsWith(QLatin1String("KB free")) || leftLockOnDisk) {
             QVERIFY(QDir().mkpath(folder));
             disk = std::make_unique<SmallDisk>(folder, "size=64k");
             if (!disk->mounted())
@@ -756,6 +767,15 @@ private slots:
             QVERIFY(disk->leaveFree(8192));
         } else if (obstacle == QLatin1String("lock is a folder")) {
             QVERIFY(QDir().mkpath(path + QStringLiteral(".lock")));
+        } else if (obstacle == QLatin1String("left lock")) {
+            QVERIFY(putFile(path + QStringLiteral(".lock"),
+                            "999999999\nvelmor\n" + QSysInfo::machineHostName().toUtf8() + '\n'));
+            if (leftLockOnDisk) {
+                QVERIFY(disk->makeReadOnly());
+            } else {
+                QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+                QVERIFY(!QFileInfo(folder).isWritable());
+            }
         }
         const QByteArray before = fileBytes(path);
 
