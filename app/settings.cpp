@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -162,6 +163,17 @@ QString lockReason(const QLockFile& lock, const QString& lockPath)
 {
     if (QFileInfo(lockPath).isDir())
         return QStringLiteral("its lock file %1 is a folder").arg(lockPath);
+    if (lock.error() != QLockFile::LockFailedError) {
+        // QLockFile does not say why it could not write its file; the disk can.
+        struct statvfs disk = {};
+        const QByteArray folder = QFile::encodeName(QFileInfo(lockPath).absolutePath());
+        if (::statvfs(folder.constData(), &disk) == 0) {
+            const bool full = disk.f_bavail == 0 || (disk.f_files > 0 && disk.f_favail == 0);
+            if ((disk.f_flag & ST_RDONLY) != 0 || full)
+                return QStringLiteral("its lock file %1 could not be created: %2")
+                    .arg(lockPath, reasonFor(full ? ENOSPC : EROFS));
+        }
+    }
     if (lock.error() == QLockFile::PermissionError)
         return QStringLiteral("you do not have permission to create its lock file %1")
             .arg(lockPath);

@@ -715,6 +715,13 @@ private slots:
             << QStringLiteral("4 KB free") << QStringLiteral("there is no space left on the disk");
         QTest::newRow("a full disk, room for a part")
             << QStringLiteral("8 KB free") << QStringLiteral("there is no space left on the disk");
+        QTest::newRow("a full disk, no room for the lock")
+            << QStringLiteral("0 KB free")
+            << QStringLiteral(
+                   "its lock file LOCK could not be created: there is no space left on the disk");
+        QTest::newRow("a read-only disk")
+            << QStringLiteral("read-only disk")
+            << QStringLiteral("its lock file LOCK could not be created: the disk is read-only");
         QTest::newRow("the lock is a folder") << QStringLiteral("lock is a folder")
                                               << QStringLiteral("its lock file LOCK is a folder");
         QTest::newRow("a lock left behind that cannot be removed")
@@ -735,7 +742,8 @@ private slots:
         // Root removes any file from a folder; only a read-only disk keeps
         // a left lock from it.
         const bool leftLockOnDisk = obstacle == QLatin1String("left lock") && ::geteuid() == 0;
-        if (obstacle.endsWith(QLatin1String("KB free")) || leftLockOnDisk) {
+        if (obstacle.endsWith(QLatin1String("KB free")) ||
+            obstacle == QLatin1String("read-only disk") || leftLockOnDisk) {
             QVERIFY(QDir().mkpath(folder));
             disk = std::make_unique<SmallDisk>(folder, "size=64k");
             if (!disk->mounted())
@@ -765,6 +773,10 @@ private slots:
             QVERIFY(disk->leaveFree(4096));
         } else if (obstacle == QLatin1String("8 KB free")) {
             QVERIFY(disk->leaveFree(8192));
+        } else if (obstacle == QLatin1String("0 KB free")) {
+            QVERIFY(disk->leaveFree(0));
+        } else if (obstacle == QLatin1String("read-only disk")) {
+            QVERIFY(disk->makeReadOnly());
         } else if (obstacle == QLatin1String("lock is a folder")) {
             QVERIFY(QDir().mkpath(path + QStringLiteral(".lock")));
         } else if (obstacle == QLatin1String("left lock")) {
