@@ -284,7 +284,7 @@ IniFile::IniFile(QByteArray content)
 
 const QList<IniFile::Body>& IniFile::bodies(QByteArrayView section) const
 {
-    if (m_haveBodies && sameName(m_bodiesOf, section))
+    if (m_haveBodies && m_bodiesOf == section)
         return m_bodies;
     m_bodies.clear();
     bool inSection = false;
@@ -301,10 +301,11 @@ const QList<IniFile::Body>& IniFile::bodies(QByteArrayView section) const
         const qsizetype closeAt = static_cast<const char*>(close) - m_content.constData();
         if (inSection)
             m_bodies.last().end = line.begin;
-        inSection = sameName(
-            trimmedBlanks(QByteArrayView(m_content).sliced(p + 1, closeAt - p - 1)), section);
+        const QByteArrayView name =
+            trimmedBlanks(QByteArrayView(m_content).sliced(p + 1, closeAt - p - 1));
+        inSection = sameName(name, section);
         if (inSection)
-            m_bodies.append(Body{line.lineEnd, m_content.size()});
+            m_bodies.append(Body{line.lineEnd, m_content.size(), name == section});
     }
     m_bodiesOf = section.toByteArray();
     m_haveBodies = true;
@@ -328,10 +329,20 @@ QList<IniFile::Entry> IniFile::entries(QByteArrayView section, QByteArrayView ke
             const QByteArrayView name = trimmedBlanks(text.first(eq));
             if (name.isEmpty() || (!key.isNull() && !sameName(name, key)))
                 continue;
-            found.append(Entry{line.begin, line.end, line.lineEnd, name, text.sliced(eq + 1)});
+            found.append(
+                Entry{line.begin, line.end, line.lineEnd, name, text.sliced(eq + 1), body.spelt});
         }
     }
     return found;
+}
+
+qsizetype IniFile::counted(const QList<Entry>& found)
+{
+    for (qsizetype i = found.size() - 1; i >= 0; --i) {
+        if (found[i].spelt)
+            return i;
+    }
+    return found.size() - 1;
 }
 
 std::optional<QString> IniFile::value(QByteArrayView section, QByteArrayView key) const
@@ -339,7 +350,7 @@ std::optional<QString> IniFile::value(QByteArrayView section, QByteArrayView key
     const QList<Entry> found = entries(section, key);
     if (found.isEmpty())
         return std::nullopt;
-    return decodeValue(found.last().rawValue);
+    return decodeValue(found[counted(found)].rawValue);
 }
 
 QList<QByteArray> IniFile::keys(QByteArrayView section) const
@@ -439,9 +450,12 @@ bool IniFile::setValues(QByteArrayView section,
             missing.append(key + '=' + encodeValue(text));
             continue;
         }
-        for (qsizetype i = 0; i + 1 < found.size(); ++i)
-            edits.append(Edit{found[i].begin, found[i].lineEnd, {}});
-        const Entry& kept = found.last();
+        const qsizetype keptAt = counted(found);
+        for (qsizetype i = 0; i < found.size(); ++i) {
+            if (i != keptAt)
+                edits.append(Edit{found[i].begin, found[i].lineEnd, {}});
+        }
+        const Entry& kept = found[keptAt];
         if (decodeValue(kept.rawValue) != text)
             edits.append(Edit{kept.begin, kept.end, key + '=' + encodeValue(text)});
         else if (kept.key != QByteArrayView(key))
@@ -453,7 +467,10 @@ bool IniFile::setValues(QByteArrayView section,
     if (!missing.isEmpty()) {
         const QList<Body>& found = bodies(section);
         if (!found.isEmpty()) {
-            const qsizetype at = additionPoint(found.last());
+            // Into the last section whose entries count first.
+            const auto spelt =
+                std::find_if(found.rbegin(), found.rend(), [](const Body& b) { return b.spelt; });
+            const qsizetype at = additionPoint(spelt != found.rend() ? *spelt : found.last());
             edits.append(Edit{at, at, linesAddedAt(at, missing)});
         } else {
             tail = newSection(section, missing);

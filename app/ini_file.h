@@ -8,7 +8,10 @@
 // entry; a line whose first non-blank character is ';' or '#' is a comment;
 // anything else is kept and otherwise ignored. Section and key names are
 // matched without regard to ASCII letter case, and all sections of one name
-// make up one section. Of several entries of one key, the last one counts.
+// make up one section. Of several entries of one key, the last one counts;
+// but where headers of the section are spelt differently, an entry under one
+// spelt exactly as asked counts over the others (the older version read only
+// "[Settings]", and added it to a file whose reader had written "[settings]").
 //
 // A value is the text after the first '=' with the blanks (spaces, tabs)
 // around it removed, and its double quotes removed where it is written in
@@ -45,8 +48,9 @@ public:
     // line value() reads is rewritten as "key=value" (kept byte for byte when
     // it is spelt as key and already holds value; an unchanged value keeps its
     // bytes under a new spelling too), the key's other lines in the section
-    // go, and a missing key is added after the last entry of the section (or
-    // in a new section at the end of the file), in the order of entries.
+    // go, and a missing key is added after the last entry of the section (of
+    // its last header spelt as asked, if any; else in a new section at the end
+    // of the file), in the order of entries.
     // false when nothing had to change.
     bool setValues(QByteArrayView section, const QList<std::pair<QByteArray, QString>>& entries);
 
@@ -66,6 +70,7 @@ private:
     {
         qsizetype begin = 0;
         qsizetype end = 0;
+        bool spelt = false; // the header is spelt exactly as asked
     };
 
     // One entry line of a section: [begin, end) holds the line without its
@@ -77,6 +82,7 @@ private:
         qsizetype lineEnd = 0;
         QByteArrayView key;
         QByteArrayView rawValue;
+        bool spelt = false; // under a header spelt exactly as asked
     };
 
     // The bodies of every header of section, found in one pass and kept for
@@ -85,6 +91,8 @@ private:
     const QList<Body>& bodies(QByteArrayView section) const;
     // key null: every entry of the section.
     QList<Entry> entries(QByteArrayView section, QByteArrayView key) const;
+    // Which of a key's entries counts, as described above.
+    static qsizetype counted(const QList<Entry>& found);
     QByteArray lineEnding(qsizetype lineEnd) const;
     // Where lines added to body go, the text that adds them there, and a new
     // section of them at the end of the file.

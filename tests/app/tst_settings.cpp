@@ -334,6 +334,30 @@ private slots:
         QCOMPARE(readSettings(settingsFilePath()), gSettings);
     }
 
+    // The older version read only [Settings] and added it after a section the
+    // reader had spelt otherwise; what it read there still counts.
+    void fileQSettingsWroteBesideAReadersSection()
+    {
+        writeIni("[settings]\nFontSize=20\nfontsize=21\n[Other]\nx=1\n");
+        {
+            QSettings old(settingsFilePath(), QSettings::IniFormat);
+            old.setValue(QStringLiteral("Settings/FontSize"), QString::number(14));
+            old.setValue(QStringLiteral("Settings/ForeColor"), QString::number(255));
+        }
+        const QByteArray written = fileBytes(settingsFilePath());
+        QVERIFY(written.indexOf("[Settings]") < written.indexOf("[settings]"));
+        LoadSettings();
+        QCOMPARE(gSettings.FontSize, qint16(14));
+        QCOMPARE(gSettings.ForeColor, 255);
+
+        SaveSettings();
+        const QByteArray saved = fileBytes(settingsFilePath());
+        QCOMPARE(saved.toLower().count("fontsize="), 1);
+        QVERIFY(saved.contains("[Settings]\nFontSize=14\nForeColor=255\nBackColor=16711680\n"));
+        QVERIFY(saved.endsWith("[settings]\n"));
+        QCOMPARE(readSettings(settingsFilePath()), gSettings);
+    }
+
     void valueIsTheTextItself_data()
     {
         QTest::addColumn<QByteArray>("value"); // as it stands after "FontName="
@@ -514,7 +538,7 @@ private slots:
         QTest::newRow("same spelling twice")
             << QByteArray("FontSize=30\nFontSize=10\n") << qint16(10);
         QTest::newRow("in two sections of one name")
-            << QByteArray("FontSize=30\n[Other]\nFontSize=5\n[SETTINGS]\nfontSIZE=16\n")
+            << QByteArray("FontSize=30\n[Other]\nFontSize=5\n[Settings]\nfontSIZE=16\n")
             << qint16(16);
     }
 
@@ -619,10 +643,15 @@ private slots:
         QTest::newRow("a name with a comma is not")
             << qsettingsStyle() << QStringLiteral("Foo, Bar") << 0
             << qsettingsStyle().replace("Times New Roman", "Foo, Bar");
-        QTest::newRow("two sections of the name: missing keys go to the last")
-            << QByteArray("[Settings]\nFontSize=12\n[Other]\nx=1\n[settings]\nFontBold=0\n\n")
+        QTest::newRow("two spellings of the section: the one spelt as written counts")
+            << QByteArray("[SETTINGS]\nFontSize=20\n[Settings]\nFontSize=12\n[settings]\nx=1\n")
             << same << 14
-            << QByteArray("[Settings]\nFontSize=14\n[Other]\nx=1\n[settings]\nFontBold=0\n"
+            << "[SETTINGS]\n[Settings]\nFontSize=14\n" + addedKeys().replace("FontSize=12\n", "") +
+                   "[settings]\nx=1\n";
+        QTest::newRow("two sections of the name: missing keys go to the last")
+            << QByteArray("[Settings]\nFontSize=12\n[Other]\nx=1\n[Settings]\nFontBold=0\n\n")
+            << same << 14
+            << QByteArray("[Settings]\nFontSize=14\n[Other]\nx=1\n[Settings]\nFontBold=0\n"
                           "ForeColor=16777215\nBackColor=16711680\nFontName=Times New Roman\n"
                           "FontItalic=0\nParagraphsPerPage=1\n\n");
         QTest::newRow("keys outside the section are not ours")
