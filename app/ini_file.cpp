@@ -199,7 +199,7 @@ QString unescaped(QByteArrayView v)
                 continue;
             }
         }
-        ++i;
+        ++i; // an unknown escape stays as it is
     }
     flush(v.size());
     return out;
