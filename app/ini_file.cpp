@@ -127,7 +127,13 @@ int hexDigit(char c)
     return -1;
 }
 
-// The escapes QSettings wrote inside and outside quotes; read inside quotes only.
+bool isHexDigit(QChar c)
+{
+    return c.unicode() < 0x80 && hexDigit(char(c.unicode())) >= 0;
+}
+
+// The escapes the older version's QSettings wrote: \\ \" \0 \a \b \f \n \r \t \v
+// and \x with hexadecimal digits. Anything else stays as it is.
 QString unescaped(QByteArrayView v)
 {
     QString out;
@@ -140,20 +146,14 @@ QString unescaped(QByteArrayView v)
             continue;
         }
         const char c = v[i + 1];
-        char16_t named = 0;
+        std::optional<char16_t> named;
         switch (c) {
         case '"':
         case '\\':
             named = char16_t(c);
             break;
-        case 't':
-            named = u'\t';
-            break;
-        case 'n':
-            named = u'\n';
-            break;
-        case 'r':
-            named = u'\r';
+        case '0':
+            named = u'\0';
             break;
         case 'a':
             named = u'\a';
@@ -164,15 +164,24 @@ QString unescaped(QByteArrayView v)
         case 'f':
             named = u'\f';
             break;
+        case 'n':
+            named = u'\n';
+            break;
+        case 'r':
+            named = u'\r';
+            break;
+        case 't':
+            named = u'\t';
+            break;
         case 'v':
             named = u'\v';
             break;
         default:
             break;
         }
-        if (named != 0) {
+        if (named) {
             flush(i);
-            out += QChar(named);
+            out += QChar(*named);
             i += 2;
             run = i;
             continue;
@@ -196,18 +205,76 @@ QString unescaped(QByteArrayView v)
     return out;
 }
 
-bool needsQuotes(const QString& text)
+// text with the escapes QSettings wrote, exactly as it wrote them: control
+// characters as \x and a hexadecimal number, and a hexadecimal digit after
+// one of those as \x too, so that no escape runs into the next character.
+QByteArray escaped(QStringView text)
 {
-    if (text.isEmpty())
-        return false;
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    if (blank(text.front()) || blank(text.back()))
-        return true;
-    if (text.size() >= 2 && text.front() == u'"' && text.back() == u'"')
-        return true;
-    return std::any_of(text.begin(), text.end(),
-                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    QByteArray out;
+    qsizetype run = 0;
+    bool hexMayFollow = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const char* named = nullptr;
+        // A digit written as \x keeps the next one from running into it too.
+        bool asHex = hexMayFollow && isHexDigit(text[i]);
+        hexMayFollow = asHex;
+        if (!asHex) {
+            switch (c) {
+            case u'\0':
+                named = "\\0";
+                hexMayFollow = true;
+                break;
+            case u'\a':
+                named = "\\a";
+                break;
+            case u'\b':
+                named = "\\b";
+                break;
+            case u'\f':
+                named = "\\f";
+                break;
+            case u'\n':
+                named = "\\n";
+                break;
+            case u'\r':
+                named = "\\r";
+                break;
+            case u'\t':
+                named = "\\t";
+                break;
+            case u'\v':
+                named = "\\v";
+                break;
+            case u'"':
+                named = "\\\"";
+                break;
+            case u'\\':
+                named = "\\\\";
+                break;
+            default:
+                if (c < 0x20) {
+                    asHex = true;
+                    hexMayFollow = true;
+                }
+                break;
+            }
+        }
+        if (!named && !asHex)
+            continue;
+        out += text.sliced(run, i - run).toUtf8();
+        if (named)
+            out += named;
+        else
+            out += "\\x" + QByteArray::number(c, 16);
+        run = i + 1;
+    }
+    out += text.sliced(run).toUtf8();
+    return out;
 }
+
+// QSettings wrote a text that begins with '@' with one '@' more.
+constexpr QLatin1String kDoubledAt("@@");
 
 } // namespace
 
@@ -217,7 +284,7 @@ IniFile::IniFile(QByteArray content)
 
 const QList<IniFile::Body>& IniFile::bodies(QByteArrayView section) const
 {
-    if (m_haveBodies && sameName(m_bodiesOf, section))
+    if (m_haveBodies && m_bodiesOf == section)
         return m_bodies;
     m_bodies.clear();
     bool inSection = false;
@@ -234,10 +301,11 @@ const QList<IniFile::Body>& IniFile::bodies(QByteArrayView section) const
         const qsizetype closeAt = static_cast<const char*>(close) - m_content.constData();
         if (inSection)
             m_bodies.last().end = line.begin;
-        inSection = sameName(
-            trimmedBlanks(QByteArrayView(m_content).sliced(p + 1, closeAt - p - 1)), section);
+        const QByteArrayView name =
+            trimmedBlanks(QByteArrayView(m_content).sliced(p + 1, closeAt - p - 1));
+        inSection = sameName(name, section);
         if (inSection)
-            m_bodies.append(Body{line.lineEnd, m_content.size()});
+            m_bodies.append(Body{line.lineEnd, m_content.size(), name == section});
     }
     m_bodiesOf = section.toByteArray();
     m_haveBodies = true;
@@ -261,10 +329,20 @@ QList<IniFile::Entry> IniFile::entries(QByteArrayView section, QByteArrayView ke
             const QByteArrayView name = trimmedBlanks(text.first(eq));
             if (name.isEmpty() || (!key.isNull() && !sameName(name, key)))
                 continue;
-            found.append(Entry{line.begin, line.end, line.lineEnd, name, text.sliced(eq + 1)});
+            found.append(
+                Entry{line.begin, line.end, line.lineEnd, name, text.sliced(eq + 1), body.spelt});
         }
     }
     return found;
+}
+
+qsizetype IniFile::counted(const QList<Entry>& found)
+{
+    for (qsizetype i = found.size() - 1; i >= 0; --i) {
+        if (found[i].spelt)
+            return i;
+    }
+    return found.size() - 1;
 }
 
 std::optional<QString> IniFile::value(QByteArrayView section, QByteArrayView key) const
@@ -272,7 +350,7 @@ std::optional<QString> IniFile::value(QByteArrayView section, QByteArrayView key
     const QList<Entry> found = entries(section, key);
     if (found.isEmpty())
         return std::nullopt;
-    return decodeValue(found.last().rawValue);
+    return decodeValue(found[counted(found)].rawValue);
 }
 
 QList<QByteArray> IniFile::keys(QByteArrayView section) const
@@ -372,9 +450,12 @@ bool IniFile::setValues(QByteArrayView section,
             missing.append(key + '=' + encodeValue(text));
             continue;
         }
-        for (qsizetype i = 0; i + 1 < found.size(); ++i)
-            edits.append(Edit{found[i].begin, found[i].lineEnd, {}});
-        const Entry& kept = found.last();
+        const qsizetype keptAt = counted(found);
+        for (qsizetype i = 0; i < found.size(); ++i) {
+            if (i != keptAt)
+                edits.append(Edit{found[i].begin, found[i].lineEnd, {}});
+        }
+        const Entry& kept = found[keptAt];
         if (decodeValue(kept.rawValue) != text)
             edits.append(Edit{kept.begin, kept.end, key + '=' + encodeValue(text)});
         else if (kept.key != QByteArrayView(key))
@@ -386,7 +467,10 @@ bool IniFile::setValues(QByteArrayView section,
     if (!missing.isEmpty()) {
         const QList<Body>& found = bodies(section);
         if (!found.isEmpty()) {
-            const qsizetype at = additionPoint(found.last());
+            // Into the last section whose entries count first.
+            const auto spelt =
+                std::find_if(found.rbegin(), found.rend(), [](const Body& b) { return b.spelt; });
+            const qsizetype at = additionPoint(spelt != found.rend() ? *spelt : found.last());
             edits.append(Edit{at, at, linesAddedAt(at, missing)});
         } else {
             tail = newSection(section, missing);
@@ -418,50 +502,28 @@ bool IniFile::setValues(QByteArrayView section,
 
 QString IniFile::decodeValue(QByteArrayView raw)
 {
-    const QByteArrayView v = trimmedBlanks(raw);
+    QByteArrayView v = trimmedBlanks(raw);
     if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
-        return unescaped(v.sliced(1, v.size() - 2));
-    return fromUtf8(v);
+        v = v.sliced(1, v.size() - 2);
+    // Only a value exactly as QSettings wrote it for some text is that text;
+    // any other backslash is the reader's own.
+    std::optional<QString> unescapedText;
+    if (v.contains('\\'))
+        unescapedText = unescaped(v);
+    QString text =
+        unescapedText && escaped(*unescapedText) == v ? *std::move(unescapedText) : fromUtf8(v);
+    if (text.startsWith(kDoubledAt))
+        text.remove(0, 1);
+    return text;
 }
 
 QByteArray IniFile::encodeValue(const QString& text)
 {
-    if (!needsQuotes(text))
-        return text.toUtf8();
-    QByteArray out("\"");
-    qsizetype run = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        const char* named = nullptr;
-        switch (c) {
-        case u'"':
-            named = "\\\"";
-            break;
-        case u'\\':
-            named = "\\\\";
-            break;
-        case u'\t':
-            named = "\\t";
-            break;
-        case u'\n':
-            named = "\\n";
-            break;
-        case u'\r':
-            named = "\\r";
-            break;
-        default:
-            break;
-        }
-        if (!named && c >= 0x20 && c != 0x7f)
-            continue;
-        out += QStringView(text).sliced(run, i - run).toUtf8();
-        if (named)
-            out += named;
-        else
-            out += "\\x" + QByteArray::number(c, 16).rightJustified(4, '0');
-        run = i + 1;
-    }
-    out += QStringView(text).sliced(run).toUtf8();
-    out += '"';
+    QByteArray out = escaped(text);
+    if (text.startsWith(kDoubledAt))
+        out.prepend('@');
+    // Blanks at either end would be trimmed away when read.
+    if (out.startsWith(' ') || out.endsWith(' '))
+        return '"' + out + '"';
     return out;
 }

@@ -8,15 +8,20 @@
 // entry; a line whose first non-blank character is ';' or '#' is a comment;
 // anything else is kept and otherwise ignored. Section and key names are
 // matched without regard to ASCII letter case, and all sections of one name
-// make up one section. Of several entries of one key, the last one counts.
+// make up one section. Of several entries of one key, the last one counts;
+// but where headers of the section are spelt differently, an entry under one
+// spelt exactly as asked counts over the others (the older version read only
+// "[Settings]", and added it to a file whose reader had written "[settings]").
 //
 // A value is the text after the first '=' with the blanks (spaces, tabs)
-// around it removed. Written in double quotes ("  a, b "), the quotes are
-// removed and, inside them only, \" \\ \t \n \r \a \b \f \v and \x followed by
-// one to four hexadecimal digits stand for the character they name, as
-// QSettings wrote them; nothing else is interpreted. Values are UTF-8; bytes
-// that are not become U+FFFD when read, and are never rewritten unless the
-// value itself changes.
+// around it removed, and its double quotes removed where it is written in
+// them ("  a, b "). Nothing else is interpreted, except in a value that is
+// exactly what the older version, through QSettings, wrote for some text: the
+// escapes it wrote (\\ \" \t \n \r \0 \a \b \f \v, \x and hexadecimal digits,
+// inside quotes or not) stand for their characters. And as QSettings wrote a
+// text that begins with '@' with one '@' more, "@@x" is "@x". Values are
+// UTF-8; bytes that are not become U+FFFD when read, and are never rewritten
+// unless the value itself changes.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -43,8 +48,9 @@ public:
     // line value() reads is rewritten as "key=value" (kept byte for byte when
     // it is spelt as key and already holds value; an unchanged value keeps its
     // bytes under a new spelling too), the key's other lines in the section
-    // go, and a missing key is added after the last entry of the section (or
-    // in a new section at the end of the file), in the order of entries.
+    // go, and a missing key is added after the last entry of the section (of
+    // its last header spelt as asked, if any; else in a new section at the end
+    // of the file), in the order of entries.
     // false when nothing had to change.
     bool setValues(QByteArrayView section, const QList<std::pair<QByteArray, QString>>& entries);
 
@@ -53,8 +59,9 @@ public:
     // The text a value stands for, as described above. raw is everything
     // after the '='.
     static QString decodeValue(QByteArrayView raw);
-    // A value as it is written: the text itself where that reads back as the
-    // same text, else quoted with escapes.
+    // A value as it is written: the text itself, with the escapes above for
+    // control characters, '"' and '\\', one '@' more before "@@", and in double
+    // quotes when it begins or ends with a space.
     static QByteArray encodeValue(const QString& text);
 
 private:
@@ -63,6 +70,7 @@ private:
     {
         qsizetype begin = 0;
         qsizetype end = 0;
+        bool spelt = false; // the header is spelt exactly as asked
     };
 
     // One entry line of a section: [begin, end) holds the line without its
@@ -74,6 +82,7 @@ private:
         qsizetype lineEnd = 0;
         QByteArrayView key;
         QByteArrayView rawValue;
+        bool spelt = false; // under a header spelt exactly as asked
     };
 
     // The bodies of every header of section, found in one pass and kept for
@@ -82,6 +91,8 @@ private:
     const QList<Body>& bodies(QByteArrayView section) const;
     // key null: every entry of the section.
     QList<Entry> entries(QByteArrayView section, QByteArrayView key) const;
+    // Which of a key's entries counts, as described above.
+    static qsizetype counted(const QList<Entry>& found);
     QByteArray lineEnding(qsizetype lineEnd) const;
     // Where lines added to body go, the text that adds them there, and a new
     // section of them at the end of the file.

@@ -9,6 +9,7 @@
 #include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QSysInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -16,7 +17,9 @@
 #include <string>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -160,11 +163,34 @@ QString lockReason(const QLockFile& lock, const QString& lockPath)
 {
     if (QFileInfo(lockPath).isDir())
         return QStringLiteral("its lock file %1 is a folder").arg(lockPath);
+    if (lock.error() != QLockFile::LockFailedError) {
+        // QLockFile does not say why it could not write its file; the disk can.
+        struct statvfs disk = {};
+        const QByteArray folder = QFile::encodeName(QFileInfo(lockPath).absolutePath());
+        if (::statvfs(folder.constData(), &disk) == 0) {
+            const bool full = disk.f_bavail == 0 || (disk.f_files > 0 && disk.f_favail == 0);
+            if ((disk.f_flag & ST_RDONLY) != 0 || full)
+                return QStringLiteral("its lock file %1 could not be created: %2")
+                    .arg(lockPath, reasonFor(full ? ENOSPC : EROFS));
+        }
+    }
     if (lock.error() == QLockFile::PermissionError)
         return QStringLiteral("you do not have permission to create its lock file %1")
             .arg(lockPath);
-    if (lock.error() == QLockFile::LockFailedError)
-        return QStringLiteral("another copy of Velmor kept its lock file %1").arg(lockPath);
+    if (lock.error() == QLockFile::LockFailedError) {
+        // A lock still there after the wait is either held by a running copy
+        // or left behind by one that ended and could not be removed.
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        const bool held =
+            lock.getLockInfo(&pid, &host, &application) && pid > 0 &&
+            (host != QSysInfo::machineHostName() || ::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+        if (held)
+            return QStringLiteral("another copy of Velmor kept its lock file %1").arg(lockPath);
+        return QStringLiteral("its lock file %1 was left behind and could not be removed")
+            .arg(lockPath);
+    }
     return QStringLiteral("its lock file %1 could not be created").arg(lockPath);
 }
 
@@ -269,13 +295,18 @@ std::optional<qint32> storedTextToInteger(QStringView text, qint32 minimum, qint
 
 namespace {
 
+std::optional<qint32> storedInteger(const QString& text, bool sixteenBit)
+{
+    return sixteenBit ? storedTextToInteger(text, -32768, 32767)
+                      : storedTextToInteger(text, std::numeric_limits<qint32>::min(),
+                                            std::numeric_limits<qint32>::max());
+}
+
 qint32 readInteger(const IniFile& ini, const QByteArray& key, const QByteArray& writtenSpelling,
                    const QString& defaultText, bool sixteenBit)
 {
     const QString text = ini.value(kSection, key).value_or(defaultText);
-    const qint32 minimum = sixteenBit ? -32768 : std::numeric_limits<qint32>::min();
-    const qint32 maximum = sixteenBit ? 32767 : std::numeric_limits<qint32>::max();
-    if (const std::optional<qint32> value = storedTextToInteger(text, minimum, maximum))
+    if (const std::optional<qint32> value = storedInteger(text, sixteenBit))
         return *value;
     throw SettingsError(QStringLiteral("The setting %1 = \"%2\" is not a %3-bit whole number.")
                             .arg(QString::fromLatin1(writtenSpelling), text,
@@ -338,14 +369,23 @@ bool writeSettings(const QString& filePath, const SettingsRecord& record, QStrin
     if (found == FileRead::Failed)
         return fail(reason);
     IniFile ini(std::move(bytes));
-    const bool changed =
-        ini.setValues(kSection, {{kForeColorWritten, QString::number(record.ForeColor)},
-                                 {kBackColor, QString::number(record.BackColor)},
-                                 {kFontName, record.FontName},
-                                 {kFontSize, QString::number(record.FontSize)},
-                                 {kFontBold, QString::number(record.FontBold)},
-                                 {kFontItalic, QString::number(record.FontItalic)},
-                                 {kParagraphsPerPage, QString::number(record.ParagraphsPerPage)}});
+    // A stored number that already reads as the value ("12.0", "+12") keeps
+    // its text, so its line stays as the reader wrote it.
+    const auto number = [&ini](const QByteArray& key, qint32 value, bool sixteenBit) {
+        const std::optional<QString> stored = ini.value(kSection, key);
+        if (stored && storedInteger(*stored, sixteenBit) == value)
+            return *stored;
+        return QString::number(value);
+    };
+    const bool changed = ini.setValues(
+        kSection,
+        {{kForeColorWritten, number(kForeColorWritten, record.ForeColor, false)},
+         {kBackColor, number(kBackColor, record.BackColor, false)},
+         {kFontName, record.FontName},
+         {kFontSize, number(kFontSize, record.FontSize, true)},
+         {kFontBold, number(kFontBold, record.FontBold, true)},
+         {kFontItalic, number(kFontItalic, record.FontItalic, true)},
+         {kParagraphsPerPage, number(kParagraphsPerPage, record.ParagraphsPerPage, true)}});
     if (!changed && found == FileRead::Read)
         return true;
 

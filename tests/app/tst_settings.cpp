@@ -117,6 +117,11 @@ public:
 
     bool mounted() const { return m_mounted; }
 
+    bool makeReadOnly() const
+    {
+        return ::mount("tmpfs", m_dir.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
     // Fills the disk with a file "filler" until exactly bytes are free.
     bool leaveFree(qint64 bytes) const
     {
@@ -236,6 +241,12 @@ private slots:
         QTest::newRow("control characters") << QStringLiteral("tab\there\x01\x7f"
                                                               "1\nline");
         QTest::newRow("at sign") << QStringLiteral("@ByteArray(Zed)");
+        QTest::newRow("two at signs") << QStringLiteral("@@x");
+        QTest::newRow("at sign alone") << QStringLiteral("@");
+        QTest::newRow("backslashes that look like escapes") << QStringLiteral("C:\\new\\t\\x41");
+        QTest::newRow("a hexadecimal digit after a control character") << QStringLiteral("\x01"
+                                                                                         "1f\x1b"
+                                                                                         "9");
         QTest::newRow("empty") << QString();
         QTest::newRow("one quote") << QStringLiteral("\"");
         QTest::newRow("not BMP") << QStringLiteral("\U0001d49c Script");
@@ -264,9 +275,34 @@ private slots:
     void filesQSettingsWroteLoadTheSame_data()
     {
         QTest::addColumn<QString>("fontName");
-        for (const char* name : {"Times New Roman", "DejaVu Sans Mono", "Caslon, \xc3\x96ld Face",
-                                 " lead", "trail ", "a;b", "a=b", "#hash", "[br]", "a%b",
-                                 "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "\xc2\xa0nbsp", ""})
+        for (const char* name : {"Times New Roman",
+                                 "DejaVu Sans Mono",
+                                 "Caslon, \xc3\x96ld Face",
+                                 " lead",
+                                 "trail ",
+                                 "a;b",
+                                 "a=b",
+                                 "#hash",
+                                 "[br]",
+                                 "a%b",
+                                 "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
+                                 "\xc2\xa0nbsp",
+                                 "",
+                                 "C:\\new\\t",
+                                 "a\"b",
+                                 "\"quoted\"",
+                                 "x\\y, z",
+                                 "tab\there",
+                                 "\x01"
+                                 "1f",
+                                 "a\r\nb",
+                                 "\x7f"
+                                 "del",
+                                 "@x",
+                                 "@@x",
+                                 "@",
+                                 "@ByteArray(Zed)",
+                                 "\xf0\x9d\x92\x9c Script"})
             QTest::newRow(name) << QString::fromUtf8(name);
     }
 
@@ -280,10 +316,46 @@ private slots:
             old.setValue(QStringLiteral("Settings/FontSize"), QString::number(-7));
             old.setValue(QStringLiteral("Settings/ForeColor"), QString::number(255));
         }
+        const QByteArray written = fileBytes(settingsFilePath());
         LoadSettings();
         QCOMPARE(gSettings.FontName, fontName);
         QCOMPARE(gSettings.FontSize, qint16(-7));
         QCOMPARE(gSettings.ForeColor, 255);
+
+        // Saved again, its lines stay as they were.
+        gSettings.FontBold = 1;
+        SaveSettings();
+        QVERIFY(lastSaveSucceeded());
+        const QByteArray saved = fileBytes(settingsFilePath());
+        for (const QByteArray& line : written.split('\n')) {
+            if (!line.isEmpty())
+                QVERIFY2(saved.contains(line + '\n'), line.constData());
+        }
+        QCOMPARE(readSettings(settingsFilePath()), gSettings);
+    }
+
+    // The older version read only [Settings] and added it after a section the
+    // reader had spelt otherwise; what it read there still counts.
+    void fileQSettingsWroteBesideAReadersSection()
+    {
+        writeIni("[settings]\nFontSize=20\nfontsize=21\n[Other]\nx=1\n");
+        {
+            QSettings old(settingsFilePath(), QSettings::IniFormat);
+            old.setValue(QStringLiteral("Settings/FontSize"), QString::number(14));
+            old.setValue(QStringLiteral("Settings/ForeColor"), QString::number(255));
+        }
+        const QByteArray written = fileBytes(settingsFilePath());
+        QVERIFY(written.indexOf("[Settings]") < written.indexOf("[settings]"));
+        LoadSettings();
+        QCOMPARE(gSettings.FontSize, qint16(14));
+        QCOMPARE(gSettings.ForeColor, 255);
+
+        SaveSettings();
+        const QByteArray saved = fileBytes(settingsFilePath());
+        QCOMPARE(saved.toLower().count("fontsize="), 1);
+        QVERIFY(saved.contains("[Settings]\nFontSize=14\nForeColor=255\nBackColor=16711680\n"));
+        QVERIFY(saved.endsWith("[settings]\n"));
+        QCOMPARE(readSettings(settingsFilePath()), gSettings);
     }
 
     void valueIsTheTextItself_data()
@@ -299,7 +371,19 @@ private slots:
         QTest::newRow("quotes keep blanks")
             << QByteArray(" \"  Gentium \" ") << QStringLiteral("  Gentium ");
         QTest::newRow("backslash unquoted")
-            << QByteArray("C:\\new\\t") << QStringLiteral("C:\\new\\t");
+            << QByteArray("C:\\Fonts\\new") << QStringLiteral("C:\\Fonts\\new");
+        QTest::newRow("an escape QSettings did not write")
+            << QByteArray("\\x41\\t") << QStringLiteral("\\x41\\t");
+        QTest::newRow("escapes as QSettings wrote them, unquoted")
+            << QByteArray("a\\\\b\\\"c\\td\\x1\\x31")
+            << QStringLiteral("a\\b\"c\td\x01"
+                              "1");
+        QTest::newRow("doubled at sign")
+            << QByteArray("@@Invalid()") << QStringLiteral("@Invalid()");
+        QTest::newRow("doubled at sign quoted")
+            << QByteArray("\"@@a, b\"") << QStringLiteral("@a, b");
+        QTest::newRow("escape QSettings did not write, quoted")
+            << QByteArray("\"\\x41\"") << QStringLiteral("\\x41");
         QTest::newRow("escapes quoted") << QByteArray("\" x\\x1\\x39 \\\"q\\\" \\\\ \\t\"")
                                         << QStringLiteral(" x\x01"
                                                           "9 \"q\" \\ \t");
@@ -454,7 +538,7 @@ private slots:
         QTest::newRow("same spelling twice")
             << QByteArray("FontSize=30\nFontSize=10\n") << qint16(10);
         QTest::newRow("in two sections of one name")
-            << QByteArray("FontSize=30\n[Other]\nFontSize=5\n[SETTINGS]\nfontSIZE=16\n")
+            << QByteArray("FontSize=30\n[Other]\nFontSize=5\n[Settings]\nfontSIZE=16\n")
             << qint16(16);
     }
 
@@ -559,15 +643,30 @@ private slots:
         QTest::newRow("a name with a comma is not")
             << qsettingsStyle() << QStringLiteral("Foo, Bar") << 0
             << qsettingsStyle().replace("Times New Roman", "Foo, Bar");
-        QTest::newRow("two sections of the name: missing keys go to the last")
-            << QByteArray("[Settings]\nFontSize=12\n[Other]\nx=1\n[settings]\nFontBold=0\n\n")
+        QTest::newRow("two spellings of the section: the one spelt as written counts")
+            << QByteArray("[SETTINGS]\nFontSize=20\n[Settings]\nFontSize=12\n[settings]\nx=1\n")
             << same << 14
-            << QByteArray("[Settings]\nFontSize=14\n[Other]\nx=1\n[settings]\nFontBold=0\n"
+            << "[SETTINGS]\n[Settings]\nFontSize=14\n" + addedKeys().replace("FontSize=12\n", "") +
+                   "[settings]\nx=1\n";
+        QTest::newRow("two sections of the name: missing keys go to the last")
+            << QByteArray("[Settings]\nFontSize=12\n[Other]\nx=1\n[Settings]\nFontBold=0\n\n")
+            << same << 14
+            << QByteArray("[Settings]\nFontSize=14\n[Other]\nx=1\n[Settings]\nFontBold=0\n"
                           "ForeColor=16777215\nBackColor=16711680\nFontName=Times New Roman\n"
                           "FontItalic=0\nParagraphsPerPage=1\n\n");
         QTest::newRow("keys outside the section are not ours")
             << "FontSize=99\n[Other]\nFontSize=98\n" + qsettingsStyle() << same << 14
             << "FontSize=99\n[Other]\nFontSize=98\n" + qsettingsStyle(14);
+        QTest::newRow("numbers that read as the values stay as they are written")
+            << QByteArray("[Settings]\nFontSize = 12.0\nFontBold=+0\nforecolor=1.6777215e7\n"
+                          "BackColor=\"16711680\"\nParagraphsPerPage=0.5000001\n")
+            << same << 0
+            << QByteArray("[Settings]\nFontSize = 12.0\nFontBold=+0\nForeColor=1.6777215e7\n"
+                          "BackColor=\"16711680\"\nParagraphsPerPage=0.5000001\n"
+                          "FontName=Times New Roman\nFontItalic=0\n");
+        QTest::newRow("a number that reads as another value is rewritten")
+            << QByteArray("[Settings]\nFontSize = 12.0\n") << same << 14
+            << "[Settings]\nFontSize=14\n" + addedKeys().replace("FontSize=12\n", "");
         QTest::newRow("empty section at the end")
             << QByteArray("; top\n[Settings]\n\n; bottom\n") << same << 0
             << "; top\n[Settings]\n" + addedKeys() + "\n; bottom\n";
@@ -645,8 +744,18 @@ private slots:
             << QStringLiteral("4 KB free") << QStringLiteral("there is no space left on the disk");
         QTest::newRow("a full disk, room for a part")
             << QStringLiteral("8 KB free") << QStringLiteral("there is no space left on the disk");
+        QTest::newRow("a full disk, no room for the lock")
+            << QStringLiteral("0 KB free")
+            << QStringLiteral(
+                   "its lock file LOCK could not be created: there is no space left on the disk");
+        QTest::newRow("a read-only disk")
+            << QStringLiteral("read-only disk")
+            << QStringLiteral("its lock file LOCK could not be created: the disk is read-only");
         QTest::newRow("the lock is a folder") << QStringLiteral("lock is a folder")
                                               << QStringLiteral("its lock file LOCK is a folder");
+        QTest::newRow("a lock left behind that cannot be removed")
+            << QStringLiteral("left lock")
+            << QStringLiteral("its lock file LOCK was left behind and could not be removed");
     }
 
     // Each failure says so and why, names the file, and leaves the old file
@@ -659,7 +768,11 @@ private slots:
         const QString path = settingsFilePath();
         const QByteArray old = largeFile(12 * 1024);
         std::unique_ptr<SmallDisk> disk;
-        if (obstacle.endsWith(QLatin1String("KB free"))) {
+        // Root removes any file from a folder; only a read-only disk keeps
+        // a left lock from it.
+        const bool leftLockOnDisk = obstacle == QLatin1String("left lock") && ::geteuid() == 0;
+        if (obstacle.endsWith(QLatin1String("KB free")) ||
+            obstacle == QLatin1String("read-only disk") || leftLockOnDisk) {
             QVERIFY(QDir().mkpath(folder));
             disk = std::make_unique<SmallDisk>(folder, "size=64k");
             if (!disk->mounted())
@@ -689,8 +802,21 @@ private slots:
             QVERIFY(disk->leaveFree(4096));
         } else if (obstacle == QLatin1String("8 KB free")) {
             QVERIFY(disk->leaveFree(8192));
+        } else if (obstacle == QLatin1String("0 KB free")) {
+            QVERIFY(disk->leaveFree(0));
+        } else if (obstacle == QLatin1String("read-only disk")) {
+            QVERIFY(disk->makeReadOnly());
         } else if (obstacle == QLatin1String("lock is a folder")) {
             QVERIFY(QDir().mkpath(path + QStringLiteral(".lock")));
+        } else if (obstacle == QLatin1String("left lock")) {
+            QVERIFY(putFile(path + QStringLiteral(".lock"),
+                            "999999999\nvelmor\n" + QSysInfo::machineHostName().toUtf8() + '\n'));
+            if (leftLockOnDisk) {
+                QVERIFY(disk->makeReadOnly());
+            } else {
+                QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+                QVERIFY(!QFileInfo(folder).isWritable());
+            }
         }
         const QByteArray before = fileBytes(path);
 
