@@ -7,6 +7,7 @@ stacking, frames and states (xprop, xwininfo), the pixels on the screen, the
 clipboard (xclip) and what a screen reader is told (AT-SPI).
 """
 
+import contextlib
 import os
 import re
 import shutil
@@ -23,6 +24,8 @@ DISPLAY = os.environ.get("DISPLAY", "")
 PROGRAM = os.environ.get("VELMOR_PROGRAM", "")
 DB_TOOL = os.environ.get("VELMOR_DB_TOOL", "")
 SAMPLE_BOOK = os.environ.get("VELMOR_SAMPLE_BOOK", "")
+# The window manager that under_openbox.sh started.
+WM_PID = int(os.environ.get("VELMOR_WM_PID", "0"))
 
 ARABIC_CAPTION = "Velmor Words: From the Arabic"
 
@@ -118,13 +121,14 @@ def program_windows(pid):
     return [w for w in windows if w.pid == pid and w.viewable]
 
 
-def splash_windows(pid):
-    """The program's window of the splash type, once it is mapped."""
-    ids = run("xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "^Velmor$").split()
+def splash_windows(pid, mapped=True):
+    """The program's window of the splash type, once it is mapped (or only made)."""
+    visible = ["--onlyvisible"] if mapped else []
+    ids = run("xdotool", "search", *visible, "--pid", str(pid), "--name", "^Velmor$").split()
     found = []
     for wid in ids:
         w = Window(int(wid))
-        if "SPLASH" in w.types and w.viewable:
+        if "SPLASH" in w.types and (w.viewable or not mapped):
             found.append(w)
     return found
 
@@ -394,24 +398,61 @@ class StartUpMessages(WindowManagerTest):
 # --- the splash ----------------------------------------------------------------
 
 class Splash(WindowManagerTest):
+    CASES = [
+        # name, how long the window manager is held up once the splash is made (seconds)
+        ("window manager at its own pace", 0),
+        # Mapping then comes well after the program asked for it: a splash
+        # painted only when the program happens to see its exposure in time
+        # stays black while the book loads.
+        ("window manager slow to map the splash", 0.2),
+    ]
+
     def test_splash_shows_its_picture_while_a_large_book_loads(self):
         rows = ["record 1 200\nheader \"From the Arabic\"\nbody \"Opening.\"\n"]
         for i in range(2, 300001):
             rows.append(f'record {i} {i if i < 200 else 300}\nheader "Header {i}"\n'
                         f'body "Body text of passage {i}, long enough to take some room."\n')
         book = make_book("".join(rows))
-        program = self.start(book=book)
-        splash = wait_for(lambda: splash_windows(program.pid), 15)
-        self.assertTrue(splash, "no splash window appeared")
-        splash = splash[0]
-        painted = False
-        while not painted:
-            image = grab(splash.client)
-            painted = count_pixels(image, splash_gold) > 200 and count_pixels(image, splash_navy) > 5000
-            if not splash_windows(program.pid) or any(w.title == ARABIC_CAPTION for w in program.windows()):
-                break
-        self.assertTrue(painted, "the splash stayed unpainted until the first page was drawn")
-        self.assertIsNotNone(program.wait_main())
+        for name, hold_up in self.CASES:
+            with self.subTest(name), self.window_manager_held_up(book, hold_up) as program:
+                splash = wait_for(lambda: splash_windows(program.pid), 15)
+                self.assertTrue(splash, "no splash window appeared:\n" + program.output())
+                splash = splash[0]
+                painted = False
+                while not painted:
+                    image = grab(splash.client)
+                    painted = (count_pixels(image, splash_gold) > 200 and
+                               count_pixels(image, splash_navy) > 5000)
+                    if not splash_windows(program.pid) or \
+                            any(w.title == ARABIC_CAPTION for w in program.windows()):
+                        break
+                self.assertTrue(painted, "the splash stayed unpainted until the first page was drawn")
+                self.assertIsNotNone(program.wait_main())
+
+    @contextlib.contextmanager
+    def window_manager_held_up(self, book, seconds):
+        """The program on that book, with the window manager stopped from before
+        the start until the splash window has been made and for seconds more."""
+        stopped = False
+        program = None
+        try:
+            if seconds:
+                self.assertGreater(WM_PID, 0, "VELMOR_WM_PID names no window manager")
+                os.kill(WM_PID, signal.SIGSTOP)
+                stopped = True
+            program = Program(book=book)
+            if seconds:
+                made = wait_for(lambda: splash_windows(program.pid, mapped=False), 10)
+                time.sleep(seconds)
+                os.kill(WM_PID, signal.SIGCONT)
+                stopped = False
+                self.assertTrue(made, "no splash window was made:\n" + program.output())
+            yield program
+        finally:
+            if stopped:
+                os.kill(WM_PID, signal.SIGCONT)
+            if program is not None:
+                program.close()
 
 
 # --- centring ----------------------------------------------------------------
