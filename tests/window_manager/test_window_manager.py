@@ -133,6 +133,55 @@ def splash_windows(pid, mapped=True):
     return found
 
 
+def frame_of(window):
+    """The id of the window the window manager put window into: its frame."""
+    m = re.search(r"Parent window id: (0x[0-9a-fA-F]+)", run("xwininfo", "-tree", "-id", hex(window.id)))
+    return int(m.group(1), 16) if m else None
+
+
+class RootEvents:
+    """What the X server reports of the windows on the root window (the
+    frames), from the moment this is made, in xev's words."""
+
+    def __init__(self, test):
+        self.log = tempfile.NamedTemporaryFile("w+", prefix="velmor-xev-", suffix=".log")
+        self.process = subprocess.Popen(
+            ["stdbuf", "-oL", "xev", "-root", "-event", "substructure", "-event", "property"],
+            stdout=self.log, stderr=subprocess.DEVNULL)
+        test.addCleanup(self.close)
+        # xev reports a change of a root property once it listens.
+        def listening():
+            run("xprop", "-root", "-f", "_VELMOR_TEST_READY", "8s", "-set", "_VELMOR_TEST_READY", "1")
+            return "_VELMOR_TEST_READY" in self.text()
+        test.assertTrue(wait_for(listening, 5, interval=0.1), "xev did not start")
+
+    def text(self):
+        self.log.flush()
+        with open(self.log.name, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def positions_from_map(self, window_id):
+        """Each place the window had from its mapping on: where it was mapped,
+        then where it was moved to."""
+        positions, mapped = [], False
+        for block in self.text().split("\n\n"):
+            m = re.search(r"event 0x[0-9a-f]+, window (0x[0-9a-f]+)", block)
+            if not m or int(m.group(1), 16) != window_id:
+                continue
+            if block.startswith("MapNotify"):
+                mapped = True
+                positions = positions[-1:]
+            elif block.startswith("ConfigureNotify"):
+                place = tuple(int(v) for v in re.search(r"\((-?\d+),(-?\d+)\)", block).groups())
+                positions = positions + [place] if mapped else [place]
+        return positions if mapped else []
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
+        self.log.close()
+
+
 def screen_size():
     info = run("xwininfo", "-root")
     return (int(re.search(r"Width:\s+(\d+)", info).group(1)),
@@ -469,6 +518,7 @@ class Centring(WindowManagerTest):
 
     def test_framed_windows_are_centred(self):
         width, height = screen_size()
+        events = RootEvents(self)
         program, main = self.started()
         for name, keys, title in self.CASES:
             with self.subTest(name):
@@ -486,6 +536,11 @@ class Centring(WindowManagerTest):
                                      f"{name}: frame {window.frame} is not centred across")
                 self.assertLessEqual(abs(y - (height - y - h)), 1,
                                      f"{name}: frame {window.frame} is not centred up and down")
+                # Placed once: the window is mapped where it stays.
+                places = events.positions_from_map(frame_of(window))
+                self.assertTrue(places, f"{name}: its frame's mapping was not seen")
+                self.assertEqual(len(set(places)), 1, f"{name}: its frame moved after it was mapped, "
+                                                      f"through {places}")
                 if keys:
                     key("Escape")
                     wait_for(lambda: all(v.id != window.id for v in program.windows()), 5)
