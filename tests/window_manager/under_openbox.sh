@@ -11,7 +11,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # Debian's Python, which has the accessibility and imaging modules.
 python=/usr/bin/python3
 
-for tool in Xvfb openbox xdotool xprop xwininfo wmctrl xclip dbus-run-session "$python"; do
+for tool in Xvfb openbox xdotool xprop xwininfo xev stdbuf wmctrl xclip dbus-run-session "$python"; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/setup.sh)"; exit 77; }
 done
 "$python" -c 'import pyatspi, PIL.ImageGrab' 2>/dev/null ||
