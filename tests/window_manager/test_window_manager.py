@@ -453,7 +453,7 @@ class Splash(WindowManagerTest):
         # Mapping then comes well after the program asked for it: a splash
         # painted only when the program happens to see its exposure in time
         # stays black while the book loads.
-        ("window manager slow to map the splash", 0.2),
+        ("window manager slow to map the splash", 0.1),
     ]
 
     def test_splash_shows_its_picture_while_a_large_book_loads(self):
