@@ -280,6 +280,8 @@ class Program:
     The program file is copied into the scratch directory, so that no book
     lies beside it; the book (a path, or None for none) is put into the
     current directory, and the settings file into a private XDG_CONFIG_HOME.
+    The data directories are empty ones, so that neither a reader's own
+    book nor an installed one stands in for a missing book.
     """
 
     def __init__(self, book=SAMPLE_BOOK, settings=None, args=(), env=None):
@@ -296,9 +298,11 @@ class Program:
         if settings is not None:
             with open(self.settings_path, "w", encoding="utf-8") as f:
                 f.write(settings)
+        no_data = os.path.join(self.dir, "no-data")
+        os.makedirs(no_data)
         environment = dict(os.environ, XDG_CONFIG_HOME=self.config, QT_QPA_PLATFORM="xcb",
-                           QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                           XDG_RUNTIME_DIR=self.dir, **(env or {}))
+                           QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", XDG_RUNTIME_DIR=self.dir,
+                           XDG_DATA_HOME=no_data, XDG_DATA_DIRS=no_data, **(env or {}))
         self.log = open(os.path.join(self.dir, "velmor.log"), "w+")
         self.process = subprocess.Popen([self.program, *args], cwd=self.cwd, env=environment,
                                         stdout=self.log, stderr=subprocess.STDOUT)
