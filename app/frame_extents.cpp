@@ -89,8 +89,12 @@ std::optional<QMargins> frameExtents(const QWidget& window, std::chrono::millise
             property(connection, xcb_window_t(window.internalWinId()), name, XCB_ATOM_CARDINAL, 4);
         if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) == 16) {
             const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
-            // left, right, top, bottom
-            return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+            // left, right, top, bottom, in the screen's pixels; the window is
+            // placed in device-independent ones, rounded as Qt rounds its own
+            // frame margins.
+            const qreal ratio = window.devicePixelRatioF();
+            const auto scaled = [ratio](uint32_t pixels) { return qRound(qreal(pixels) / ratio); };
+            return QMargins(scaled(v[0]), scaled(v[2]), scaled(v[1]), scaled(v[3]));
         }
         // Qt's event thread takes the property's change notice, so the
         // property itself is read again.

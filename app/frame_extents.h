@@ -15,8 +15,8 @@ class QWidget;
 // frameExtents() reads it. Does nothing, and returns false, elsewhere.
 bool requestFrameExtents(QWidget& window);
 
-// The frame the window manager has announced for window, waiting for its
-// answer at most wait; nullopt when none has come, without a native window,
-// or off X11.
+// The frame the window manager has announced for window, in device-independent
+// pixels, waiting for its answer at most wait; nullopt when none has come,
+// without a native window, or off X11.
 std::optional<QMargins> frameExtents(const QWidget& window,
                                      std::chrono::milliseconds wait = std::chrono::milliseconds(0));

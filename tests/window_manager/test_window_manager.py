@@ -8,6 +8,7 @@ clipboard (xclip) and what a screen reader is told (AT-SPI).
 """
 
 import contextlib
+import math
 import os
 import re
 import shutil
@@ -148,12 +149,13 @@ class RootEvents:
         self.process = subprocess.Popen(
             ["stdbuf", "-oL", "xev", "-root", "-event", "substructure", "-event", "property"],
             stdout=self.log, stderr=subprocess.DEVNULL)
-        test.addCleanup(self.close)
         # xev reports a change of a root property once it listens.
         def listening():
             run("xprop", "-root", "-f", "_VELMOR_TEST_READY", "8s", "-set", "_VELMOR_TEST_READY", "1")
             return "_VELMOR_TEST_READY" in self.text()
-        test.assertTrue(wait_for(listening, 5, interval=0.1), "xev did not start")
+        if not wait_for(listening, 5, interval=0.1):
+            self.close()
+            test.fail("xev did not start")
 
     def text(self):
         self.log.flush()
@@ -180,6 +182,12 @@ class RootEvents:
         self.process.kill()
         self.process.wait()
         self.log.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
 
 
 def screen_size():
@@ -520,34 +528,42 @@ class Centring(WindowManagerTest):
         ("About box", ["alt+h", "a"], "About..."),
     ]
 
+    # The frame is drawn in the screen's pixels and the program places its
+    # windows in device-independent ones: a pixel of those is the tolerance.
+    SCALES = ["1", "1.5", "2"]
+
     def test_framed_windows_are_centred(self):
         width, height = screen_size()
-        events = RootEvents(self)
-        program, main = self.started()
-        for name, keys, title in self.CASES:
-            with self.subTest(name):
-                program.activate(main)
-                if keys:
-                    key(*keys)
-                    window = program.wait_title(title, 10)
-                    self.assertIsNotNone(window, f"{name} did not open: {program.windows()}")
-                else:
-                    window = main
-                window = wait_for(lambda: self.settled(window), 5) or Window(window.id)
-                x, y, w, h = window.frame
-                self.assertNotEqual(window.extents, (0, 0, 0, 0), f"{name} has no frame")
-                self.assertLessEqual(abs(x - (width - x - w)), 1,
-                                     f"{name}: frame {window.frame} is not centred across")
-                self.assertLessEqual(abs(y - (height - y - h)), 1,
-                                     f"{name}: frame {window.frame} is not centred up and down")
-                # Placed once: the window is mapped where it stays.
-                places = events.positions_from_map(frame_of(window))
-                self.assertTrue(places, f"{name}: its frame's mapping was not seen")
-                self.assertEqual(len(set(places)), 1, f"{name}: its frame moved after it was mapped, "
-                                                      f"through {places}")
-                if keys:
-                    key("Escape")
-                    wait_for(lambda: all(v.id != window.id for v in program.windows()), 5)
+        for scale in self.SCALES:
+            tolerance = math.ceil(float(scale))
+            with self.subTest(scale=scale), RootEvents(self) as events, \
+                    Program(env={"QT_SCALE_FACTOR": scale}) as program:
+                main = program.wait_main()
+                self.assertIsNotNone(main, "the main window did not appear:\n" + program.output())
+                for name, keys, title in self.CASES:
+                    with self.subTest(name):
+                        program.activate(main)
+                        if keys:
+                            key(*keys)
+                            window = program.wait_title(title, 10)
+                            self.assertIsNotNone(window, f"{name} did not open: {program.windows()}")
+                        else:
+                            window = main
+                        window = wait_for(lambda: self.settled(window), 5) or Window(window.id)
+                        x, y, w, h = window.frame
+                        self.assertNotEqual(window.extents, (0, 0, 0, 0), f"{name} has no frame")
+                        self.assertLessEqual(abs(x - (width - x - w)), tolerance,
+                                             f"{name}: frame {window.frame} is not centred across")
+                        self.assertLessEqual(abs(y - (height - y - h)), tolerance,
+                                             f"{name}: frame {window.frame} is not centred up and down")
+                        # Placed once: the window is mapped where it stays.
+                        places = events.positions_from_map(frame_of(window))
+                        self.assertTrue(places, f"{name}: its frame's mapping was not seen")
+                        self.assertEqual(len(set(places)), 1,
+                                         f"{name}: its frame moved after it was mapped, through {places}")
+                        if keys:
+                            key("Escape")
+                            wait_for(lambda: all(v.id != window.id for v in program.windows()), 5)
 
     @staticmethod
     def settled(window):
