@@ -11,11 +11,12 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <chrono>
+
 namespace {
 
-// The frame the window manager last gave one of the program's windows. Its
-// windows share one decoration, so a window not yet framed is centred as if
-// it had this frame, and does not move once it gets it.
+// The frame the window manager last gave or announced for one of the
+// program's windows: the guess for a window whose own frame is not known yet.
 QMargins& knownFrame()
 {
     static QMargins frame;
@@ -34,21 +35,30 @@ void placeCentred(QWidget& window, const QMargins& frame)
     const TwipsPosition pos =
         centeredPosition(pixelsToTwips(screenRect.width()), pixelsToTwips(screenRect.height()),
                          pixelsToTwips(outer.width()), pixelsToTwips(outer.height()));
-    // move() places a window's frame; the screen may not start at the origin
-    // of the virtual desktop.
-    const QPoint target(screenRect.x() + twipsToPixels(pos.left),
-                        screenRect.y() + twipsToPixels(pos.top));
+    // The screen may not start at the origin of the virtual desktop.
+    QPoint target(screenRect.x() + twipsToPixels(pos.left), screenRect.y() + twipsToPixels(pos.top));
+    // move() places the frame of a window without a native window. Once it
+    // has one, move() keeps the frame Qt knows of (none before the window is
+    // framed) and the window manager draws the frame around the window where
+    // it lies: the window goes where it lies in the frame that is expected.
+    if (window.testAttribute(Qt::WA_WState_Created))
+        target += QPoint(frame.left(), frame.top()) - (window.geometry().topLeft() - window.pos());
     if (window.pos() != target)
         window.move(target);
 }
 
-// Centres its window again with its frame: when it is shown, if the window
-// manager has announced the frame by then, and when the window manager has
+// How long a window about to be shown waits for the window manager's answer
+// to the frame request, when it has not come yet.
+constexpr std::chrono::milliseconds kFrameAnswerWait(50);
+
+// Centres its window again with its frame: when it is shown, with the window
+// manager's answer to the frame request, and when the window manager has
 // framed it, which is known once the window is first exposed.
 class CentreWhenFramed final : public QObject
 {
 public:
-    explicit CentreWhenFramed(QWidget& window) : QObject(&window), m_window(&window)
+    CentreWhenFramed(QWidget& window, bool asked)
+        : QObject(&window), m_window(&window), m_asked(asked)
     {
         setObjectName(QStringLiteral("CentreWhenFramed"));
         window.installEventFilter(this);
@@ -66,16 +76,16 @@ protected:
     }
 
 private:
-    // Just before the window is mapped: the window manager's answer to the
-    // frame request has come meanwhile, and the window is placed with it.
+    // Just before the window is mapped: placed with the window manager's
+    // answer to the frame request, which has mostly come meanwhile.
     void shown()
     {
         watchHandle();
-        if (knownFrame().isNull() && m_window) {
-            if (const std::optional<QMargins> frame = frameExtents(*m_window)) {
-                knownFrame() = *frame;
-                placeCentred(*m_window, *frame);
-            }
+        if (!m_asked || !m_window)
+            return;
+        if (const std::optional<QMargins> frame = frameExtents(*m_window, kFrameAnswerWait)) {
+            knownFrame() = *frame;
+            placeCentred(*m_window, *frame);
         }
     }
 
@@ -101,6 +111,7 @@ private:
 
     QPointer<QWidget> m_window;
     QPointer<QWindow> m_handle;
+    bool m_asked = false;
 };
 
 } // namespace
@@ -118,13 +129,14 @@ void CenterForm(QWidget& window)
         placeCentred(window, handle->frameMargins());
         return;
     }
-    // Not framed yet: a frameless window keeps no frame; any other is placed
-    // with the frame its siblings had, and again once its own frame is known.
-    const bool frameless = window.windowFlags().testFlag(Qt::FramelessWindowHint);
-    if (!frameless && knownFrame().isNull())
-        requestFrameExtents(window);
-    placeCentred(window, frameless ? QMargins() : knownFrame());
-    if (!frameless &&
-        !window.findChild<QObject*>(QStringLiteral("CentreWhenFramed"), Qt::FindDirectChildrenOnly))
-        new CentreWhenFramed(window);
+    // Not framed yet: a frameless window keeps no frame. Any other is placed
+    // with the frame the window manager announces for it, or else the one its
+    // siblings had, and again when it is shown and once it is framed.
+    if (window.windowFlags().testFlag(Qt::FramelessWindowHint)) {
+        placeCentred(window, QMargins());
+        return;
+    }
+    if (!window.findChild<QObject*>(QStringLiteral("CentreWhenFramed"), Qt::FindDirectChildrenOnly))
+        new CentreWhenFramed(window, requestFrameExtents(window));
+    placeCentred(window, frameExtents(window).value_or(knownFrame()));
 }

@@ -17,8 +17,10 @@ TwipsPosition centeredPosition(double screenWidth, double screenHeight, double w
 
 // Places window in the middle of its screen (the primary screen when it has
 // none), using the whole screen's geometry, not the part left free by panels.
-// The window's outer size counts, frame included. The frame is known once
-// the window manager has framed the window; until then the window is placed
+// The window's outer size counts, frame included. Before the window is
+// shown, an X11 window manager is asked for the frame it will draw; the window
+// is placed with its answer when it is shown (waiting for it a short while),
+// so that it is mapped where it stays. Without an answer the window is placed
 // with the frame the program's last framed window had (none for a frameless
 // window or the first window), and placed again when it gets its own frame.
 // Width and height are not changed.

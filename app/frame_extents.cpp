@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -55,15 +56,15 @@ bool supported(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t reque
 
 } // namespace
 
-void requestFrameExtents(QWidget& window)
+bool requestFrameExtents(QWidget& window)
 {
     xcb_connection_t* connection = x11Connection();
     if (!connection)
-        return;
+        return false;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     const xcb_atom_t request = atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
     if (!screen || request == XCB_ATOM_NONE || !supported(connection, screen->root, request))
-        return;
+        return false;
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
@@ -73,19 +74,32 @@ void requestFrameExtents(QWidget& window)
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(connection);
+    return true;
 }
 
-std::optional<QMargins> frameExtents(const QWidget& window)
+std::optional<QMargins> frameExtents(const QWidget& window, std::chrono::milliseconds wait)
 {
     xcb_connection_t* connection = x11Connection();
     if (!connection || !window.internalWinId())
         return std::nullopt;
-    const Reply<xcb_get_property_reply_t> reply =
-        property(connection, xcb_window_t(window.internalWinId()),
-                 atom(connection, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
-    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16)
-        return std::nullopt;
-    const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
-    // left, right, top, bottom
-    return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+    const xcb_atom_t name = atom(connection, "_NET_FRAME_EXTENTS");
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        const Reply<xcb_get_property_reply_t> reply =
+            property(connection, xcb_window_t(window.internalWinId()), name, XCB_ATOM_CARDINAL, 4);
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) == 16) {
+            const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+            // left, right, top, bottom, in the screen's pixels; the window is
+            // placed in device-independent ones, rounded as Qt rounds its own
+            // frame margins.
+            const qreal ratio = window.devicePixelRatioF();
+            const auto scaled = [ratio](uint32_t pixels) { return qRound(qreal(pixels) / ratio); };
+            return QMargins(scaled(v[0]), scaled(v[2]), scaled(v[1]), scaled(v[3]));
+        }
+        // Qt's event thread takes the property's change notice, so the
+        // property itself is read again.
+        if (std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }

@@ -64,8 +64,8 @@ frmSplash::frmSplash(QWidget* parent)
     Command1->setFocusPolicy(Qt::NoFocus);
     Command1->lower();
 
-    // Load: centre it. The stacking call the original made only keeps the
-    // splash above other windows; WindowStaysOnTopHint does that.
+    // Load: centre it. WindowStaysOnTopHint keeps the splash above the
+    // other windows.
     CenterForm(*this);
 }
 

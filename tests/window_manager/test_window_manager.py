@@ -7,6 +7,8 @@ stacking, frames and states (xprop, xwininfo), the pixels on the screen, the
 clipboard (xclip) and what a screen reader is told (AT-SPI).
 """
 
+import contextlib
+import math
 import os
 import re
 import shutil
@@ -23,6 +25,8 @@ DISPLAY = os.environ.get("DISPLAY", "")
 PROGRAM = os.environ.get("VELMOR_PROGRAM", "")
 DB_TOOL = os.environ.get("VELMOR_DB_TOOL", "")
 SAMPLE_BOOK = os.environ.get("VELMOR_SAMPLE_BOOK", "")
+# The window manager that under_openbox.sh started.
+WM_PID = int(os.environ.get("VELMOR_WM_PID", "0"))
 
 ARABIC_CAPTION = "Velmor Words: From the Arabic"
 
@@ -118,15 +122,72 @@ def program_windows(pid):
     return [w for w in windows if w.pid == pid and w.viewable]
 
 
-def splash_windows(pid):
-    """The program's window of the splash type, once it is mapped."""
-    ids = run("xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "^Velmor$").split()
+def splash_windows(pid, mapped=True):
+    """The program's window of the splash type, once it is mapped (or only made)."""
+    visible = ["--onlyvisible"] if mapped else []
+    ids = run("xdotool", "search", *visible, "--pid", str(pid), "--name", "^Velmor$").split()
     found = []
     for wid in ids:
         w = Window(int(wid))
-        if "SPLASH" in w.types and w.viewable:
+        if "SPLASH" in w.types and (w.viewable or not mapped):
             found.append(w)
     return found
+
+
+def frame_of(window):
+    """The id of the window the window manager put window into: its frame."""
+    m = re.search(r"Parent window id: (0x[0-9a-fA-F]+)", run("xwininfo", "-tree", "-id", hex(window.id)))
+    return int(m.group(1), 16) if m else None
+
+
+class RootEvents:
+    """What the X server reports of the windows on the root window (the
+    frames), from the moment this is made, in xev's words."""
+
+    def __init__(self, test):
+        self.log = tempfile.NamedTemporaryFile("w+", prefix="velmor-xev-", suffix=".log")
+        self.process = subprocess.Popen(
+            ["stdbuf", "-oL", "xev", "-root", "-event", "substructure", "-event", "property"],
+            stdout=self.log, stderr=subprocess.DEVNULL)
+        # xev reports a change of a root property once it listens.
+        def listening():
+            run("xprop", "-root", "-f", "_VELMOR_TEST_READY", "8s", "-set", "_VELMOR_TEST_READY", "1")
+            return "_VELMOR_TEST_READY" in self.text()
+        if not wait_for(listening, 5, interval=0.1):
+            self.close()
+            test.fail("xev did not start")
+
+    def text(self):
+        self.log.flush()
+        with open(self.log.name, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def positions_from_map(self, window_id):
+        """Each place the window had from its mapping on: where it was mapped,
+        then where it was moved to."""
+        positions, mapped = [], False
+        for block in self.text().split("\n\n"):
+            m = re.search(r"event 0x[0-9a-f]+, window (0x[0-9a-f]+)", block)
+            if not m or int(m.group(1), 16) != window_id:
+                continue
+            if block.startswith("MapNotify"):
+                mapped = True
+                positions = positions[-1:]
+            elif block.startswith("ConfigureNotify"):
+                place = tuple(int(v) for v in re.search(r"\((-?\d+),(-?\d+)\)", block).groups())
+                positions = positions + [place] if mapped else [place]
+        return positions if mapped else []
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
+        self.log.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
 
 
 def screen_size():
@@ -227,6 +288,8 @@ class Program:
     The program file is copied into the scratch directory, so that no book
     lies beside it; the book (a path, or None for none) is put into the
     current directory, and the settings file into a private XDG_CONFIG_HOME.
+    The data directories are empty ones, so that neither a reader's own
+    book nor an installed one stands in for a missing book.
     """
 
     def __init__(self, book=SAMPLE_BOOK, settings=None, args=(), env=None):
@@ -243,9 +306,11 @@ class Program:
         if settings is not None:
             with open(self.settings_path, "w", encoding="utf-8") as f:
                 f.write(settings)
+        no_data = os.path.join(self.dir, "no-data")
+        os.makedirs(no_data)
         environment = dict(os.environ, XDG_CONFIG_HOME=self.config, QT_QPA_PLATFORM="xcb",
-                           QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                           XDG_RUNTIME_DIR=self.dir, **(env or {}))
+                           QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", XDG_RUNTIME_DIR=self.dir,
+                           XDG_DATA_HOME=no_data, XDG_DATA_DIRS=no_data, **(env or {}))
         self.log = open(os.path.join(self.dir, "velmor.log"), "w+")
         self.process = subprocess.Popen([self.program, *args], cwd=self.cwd, env=environment,
                                         stdout=self.log, stderr=subprocess.STDOUT)
@@ -395,24 +460,61 @@ class StartUpMessages(WindowManagerTest):
 # --- the splash ----------------------------------------------------------------
 
 class Splash(WindowManagerTest):
+    CASES = [
+        # name, how long the window manager is held up once the splash is made (seconds)
+        ("window manager at its own pace", 0),
+        # Mapping then comes well after the program asked for it: a splash
+        # painted only when the program happens to see its exposure in time
+        # stays black while the book loads.
+        ("window manager slow to map the splash", 0.1),
+    ]
+
     def test_splash_shows_its_picture_while_a_large_book_loads(self):
         rows = ["record 1 200\nheader \"From the Arabic\"\nbody \"Opening.\"\n"]
         for i in range(2, 300001):
             rows.append(f'record {i} {i if i < 200 else 300}\nheader "Header {i}"\n'
                         f'body "Body text of passage {i}, long enough to take some room."\n')
         book = make_book("".join(rows))
-        program = self.start(book=book)
-        splash = wait_for(lambda: splash_windows(program.pid), 15)
-        self.assertTrue(splash, "no splash window appeared")
-        splash = splash[0]
-        painted = False
-        while not painted:
-            image = grab(splash.client)
-            painted = count_pixels(image, splash_gold) > 200 and count_pixels(image, splash_navy) > 5000
-            if not splash_windows(program.pid) or any(w.title == ARABIC_CAPTION for w in program.windows()):
-                break
-        self.assertTrue(painted, "the splash stayed unpainted until the first page was drawn")
-        self.assertIsNotNone(program.wait_main(timeout=180))
+        for name, hold_up in self.CASES:
+            with self.subTest(name), self.window_manager_held_up(book, hold_up) as program:
+                splash = wait_for(lambda: splash_windows(program.pid), 15)
+                self.assertTrue(splash, "no splash window appeared:\n" + program.output())
+                splash = splash[0]
+                painted = False
+                while not painted:
+                    image = grab(splash.client)
+                    painted = (count_pixels(image, splash_gold) > 200 and
+                               count_pixels(image, splash_navy) > 5000)
+                    if not splash_windows(program.pid) or \
+                            any(w.title == ARABIC_CAPTION for w in program.windows()):
+                        break
+                self.assertTrue(painted, "the splash stayed unpainted until the first page was drawn")
+                self.assertIsNotNone(program.wait_main(timeout=180))
+
+    @contextlib.contextmanager
+    def window_manager_held_up(self, book, seconds):
+        """The program on that book, with the window manager stopped from before
+        the start until the splash window has been made and for seconds more."""
+        stopped = False
+        program = None
+        try:
+            if seconds:
+                self.assertGreater(WM_PID, 0, "VELMOR_WM_PID names no window manager")
+                os.kill(WM_PID, signal.SIGSTOP)
+                stopped = True
+            program = Program(book=book)
+            if seconds:
+                made = wait_for(lambda: splash_windows(program.pid, mapped=False), 10)
+                time.sleep(seconds)
+                os.kill(WM_PID, signal.SIGCONT)
+                stopped = False
+                self.assertTrue(made, "no splash window was made:\n" + program.output())
+            yield program
+        finally:
+            if stopped:
+                os.kill(WM_PID, signal.SIGCONT)
+            if program is not None:
+                program.close()
 
 
 # --- centring ----------------------------------------------------------------
@@ -427,28 +529,42 @@ class Centring(WindowManagerTest):
         ("About box", ["alt+h", "a"], "About..."),
     ]
 
+    # The frame is drawn in the screen's pixels and the program places its
+    # windows in device-independent ones: a pixel of those is the tolerance.
+    SCALES = ["1", "1.5", "2"]
+
     def test_framed_windows_are_centred(self):
         width, height = screen_size()
-        program, main = self.started()
-        for name, keys, title in self.CASES:
-            with self.subTest(name):
-                program.activate(main)
-                if keys:
-                    key(*keys)
-                    window = program.wait_title(title, 10)
-                    self.assertIsNotNone(window, f"{name} did not open: {program.windows()}")
-                else:
-                    window = main
-                window = wait_for(lambda: self.settled(window), 5) or Window(window.id)
-                x, y, w, h = window.frame
-                self.assertNotEqual(window.extents, (0, 0, 0, 0), f"{name} has no frame")
-                self.assertLessEqual(abs(x - (width - x - w)), 1,
-                                     f"{name}: frame {window.frame} is not centred across")
-                self.assertLessEqual(abs(y - (height - y - h)), 1,
-                                     f"{name}: frame {window.frame} is not centred up and down")
-                if keys:
-                    key("Escape")
-                    wait_for(lambda: all(v.id != window.id for v in program.windows()), 5)
+        for scale in self.SCALES:
+            tolerance = math.ceil(float(scale))
+            with self.subTest(scale=scale), RootEvents(self) as events, \
+                    Program(env={"QT_SCALE_FACTOR": scale}) as program:
+                main = program.wait_main()
+                self.assertIsNotNone(main, "the main window did not appear:\n" + program.output())
+                for name, keys, title in self.CASES:
+                    with self.subTest(name):
+                        program.activate(main)
+                        if keys:
+                            key(*keys)
+                            window = program.wait_title(title, 10)
+                            self.assertIsNotNone(window, f"{name} did not open: {program.windows()}")
+                        else:
+                            window = main
+                        window = wait_for(lambda: self.settled(window), 5) or Window(window.id)
+                        x, y, w, h = window.frame
+                        self.assertNotEqual(window.extents, (0, 0, 0, 0), f"{name} has no frame")
+                        self.assertLessEqual(abs(x - (width - x - w)), tolerance,
+                                             f"{name}: frame {window.frame} is not centred across")
+                        self.assertLessEqual(abs(y - (height - y - h)), tolerance,
+                                             f"{name}: frame {window.frame} is not centred up and down")
+                        # Placed once: the window is mapped where it stays.
+                        places = events.positions_from_map(frame_of(window))
+                        self.assertTrue(places, f"{name}: its frame's mapping was not seen")
+                        self.assertEqual(len(set(places)), 1,
+                                         f"{name}: its frame moved after it was mapped, through {places}")
+                        if keys:
+                            key("Escape")
+                            wait_for(lambda: all(v.id != window.id for v in program.windows()), 5)
 
     @staticmethod
     def settled(window):

@@ -11,7 +11,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # Debian's Python, which has the accessibility and imaging modules.
 python=/usr/bin/python3
 
-for tool in Xvfb openbox xdotool xprop xwininfo wmctrl xclip dbus-run-session "$python"; do
+for tool in Xvfb openbox xdotool xprop xwininfo xev stdbuf wmctrl xclip dbus-run-session "$python"; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/setup.sh)"; exit 77; }
 done
 "$python" -c 'import pyatspi, PIL.ImageGrab' 2>/dev/null ||
@@ -25,7 +25,7 @@ trap 'stop_private_xvfb; rm -rf "$scratch"' EXIT
 start_private_xvfb "$scratch" 1280x1024x24 || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
 start_openbox "$scratch" "$xvfb_display" || { echo "FAIL: openbox did not start" >&2; exit 1; }
 
-export DISPLAY=$xvfb_display VELMOR_PROGRAM=$1 VELMOR_DB_TOOL=$2 VELMOR_SAMPLE_BOOK=$3
+export DISPLAY=$xvfb_display VELMOR_WM_PID=$wm_pid VELMOR_PROGRAM=$1 VELMOR_DB_TOOL=$2 VELMOR_SAMPLE_BOOK=$3
 shift 3
 # at-spi-bus-launcher starts the accessibility bus on the private session bus
 # before the program asks for it.
