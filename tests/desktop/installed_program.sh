@@ -37,14 +37,12 @@ done
 [ -x "$build/velmor" ] || fail "$build/velmor is not built"
 
 scratch=$(mktemp -d)
-xvfb_pid=
-wm_pid=
+# shellcheck source=../../scripts/lib/private_xvfb.sh
+. "$source_dir/scripts/lib/private_xvfb.sh"
 program_pid=
 cleanup() {
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
+  stop_private_xvfb
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -175,8 +173,6 @@ if ! command -v Xvfb >/dev/null || ! command -v xwininfo >/dev/null; then
   exit 0
 fi
 
-# shellcheck source=../../scripts/lib/private_xvfb.sh
-. "$source_dir/scripts/lib/private_xvfb.sh"
 start_private_xvfb "$scratch" 1280x1024x24 || fail "Xvfb did not start"
 display=$xvfb_display
 
@@ -245,15 +241,7 @@ echo "installed program: the main window reads \"$arabic_caption\""
 # The reader's own book: 80 records, made by the installed velmor-db; only its
 # passage 7 of the Persian section (mycounter 80) holds the word.
 if command -v openbox >/dev/null && command -v xdotool >/dev/null; then
-  DISPLAY=$display openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
-  wm_pid=$!
-  wm_up=
-  for _ in $(seq 100); do
-    xprop -display "$display" -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
-      { wm_up=1; break; }
-    sleep 0.1
-  done
-  [ -n "$wm_up" ] || { cat "$scratch/openbox.log" >&2; fail "openbox did not start"; }
+  start_openbox "$scratch" "$display" || fail "openbox did not start"
   own_source=$scratch/own-book.txt
   {
     echo 'record 1 200'

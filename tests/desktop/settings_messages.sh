@@ -25,29 +25,19 @@ done
 [ -x "$build/velmor" ] && [ -f "$build/VELMOR.MDB" ] || fail "$build/velmor or its book is not built"
 
 scratch=$(mktemp -d)
-xvfb_pid=
-wm_pid=
+# shellcheck source=../../scripts/lib/private_xvfb.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/private_xvfb.sh"
 program_pid=
 cleanup() {
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
+  stop_private_xvfb
   rm -rf "$scratch"
 }
 trap cleanup EXIT
 
-# shellcheck source=../../scripts/lib/private_xvfb.sh
-. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/private_xvfb.sh"
 start_private_xvfb "$scratch" 1280x1024x24 || fail "Xvfb did not start"
 export DISPLAY=$xvfb_display
-openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
-wm_pid=$!
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "openbox did not start"
+start_openbox "$scratch" "$DISPLAY" || fail "openbox did not start"
 
 # Waits up to $1 tenths of a second for a visible window titled $2 whose
 # window type is a dialog (message box) or not (anything else), as $3 says;
