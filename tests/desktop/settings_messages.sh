@@ -62,11 +62,30 @@ wait_for_window() {
 }
 
 # Presses key on window id the way a reader does: the window is activated
-# through the window manager and the key goes through the X server.
+# through the window manager and the key goes through the X server. On a loaded
+# machine the splash may still hold the focus, so the key waits (up to ten
+# seconds) until the window is the active one.
 press() {
-  xdotool windowactivate --sync "$1" >/dev/null 2>&1
-  sleep 0.2
+  for _ in $(seq 50); do
+    xdotool windowactivate --sync "$1" >/dev/null 2>&1
+    sleep 0.2
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && break
+  done
   xdotool key "$2"
+}
+
+# Waits up to $1 tenths of a second until the program shows no window without
+# a title (the splash): start-up is over and the main window takes the keys.
+wait_for_start_up() {
+  for _ in $(seq "$1"); do
+    local untitled=0 id
+    for id in $(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null); do
+      [ -z "$(xdotool getwindowname "$id" 2>/dev/null)" ] && untitled=1
+    done
+    [ "$untitled" = 0 ] && return 0
+    sleep 0.1
+  done
+  return 1
 }
 
 # Waits up to $1 tenths of a second for the program to end.
@@ -93,6 +112,7 @@ printf '; my own note\n[Settings]\nFontSize=14\n' >"$settings/Velmor.ini"
 cp "$settings/Velmor.ini" "$scratch/before.ini"
 start_program lock
 main=$(wait_for_window 200 "$arabic_caption" main) || fail "the main window did not appear"
+wait_for_start_up 200 || fail "the splash did not go"
 press "$main" alt+F4
 box=$(wait_for_window 150 Velmor dialog) || fail "no message box after closing with a lock that cannot be taken"
 press "$box" Return
@@ -107,6 +127,7 @@ start_program unreadable
 box=$(wait_for_window 200 Velmor dialog) || fail "no message box for a settings file that cannot be read"
 press "$box" Return
 main=$(wait_for_window 200 "$arabic_caption" main) || fail "the main window did not appear after the message"
+wait_for_start_up 200 || fail "the splash did not go"
 press "$main" alt+F4
 wait_for_end 100 || fail "the program did not end"
 [ -d "$settings/Velmor.ini" ] || fail "the folder in place of Velmor.ini is gone"
