@@ -1,6 +1,6 @@
 // Reading tblMain of a big book with the Jet reader, as the program loads it:
 // open the file, then scan every row. The books (100 000 passages in Jet 4, and
-// 40 000 in Jet 3, whose 2 KiB pages the writer cannot yet list for more; bodies
+// 40 000 in Jet 3, the sizes bench/README.md's figures were taken at; bodies
 // of about 330 characters) are built once by `velmor-db build` from a generated
 // source. bench/README.md has the command and the figures.
 
