@@ -104,6 +104,23 @@ template <typename Unit> void PassageColumn::Run<Unit>::skip()
         ends.push_back(ends.back());
 }
 
+template <typename Unit>
+void PassageColumn::Run<Unit>::append(Run&& other, std::size_t rowsBefore, std::size_t otherRows)
+{
+    if (other.ends.empty()) {
+        if (!ends.empty())
+            ends.insert(ends.end(), otherRows, ends.back());
+        return;
+    }
+    if (ends.empty())
+        ends.assign(rowsBefore, 0);
+    const std::size_t base = units.size();
+    units.append(other.units.data(), other.units.size());
+    for (const std::size_t end : other.ends)
+        ends.push_back(base + end);
+    other = Run{};
+}
+
 template <typename Unit> std::size_t PassageColumn::Run<Unit>::start(std::size_t row) const
 {
     if (ends.empty() || row == 0)
@@ -194,6 +211,23 @@ void PassageColumn::append(const FieldValue& value)
     m_kinds.push_back(kind);
 }
 
+void PassageColumn::append(PassageColumn&& other)
+{
+    const std::size_t rows = size();
+    const std::size_t otherRows = other.size();
+    if (!other.m_numbers.empty()) {
+        if (m_numbers.empty())
+            m_numbers.assign(rows, 0.0);
+        m_numbers.insert(m_numbers.end(), other.m_numbers.begin(), other.m_numbers.end());
+    } else if (!m_numbers.empty()) {
+        m_numbers.insert(m_numbers.end(), otherRows, 0.0);
+    }
+    m_latin1.append(std::move(other.m_latin1), rows, otherRows);
+    m_utf16.append(std::move(other.m_utf16), rows, otherRows);
+    m_kinds.insert(m_kinds.end(), other.m_kinds.begin(), other.m_kinds.end());
+    other = PassageColumn{};
+}
+
 void PassageColumn::reserve(std::size_t rows)
 {
     m_kinds.reserve(rows);
@@ -270,6 +304,17 @@ void PassageTable::push_back(const PassageRow& row)
 {
     for (int f = 0; f < kPassageFieldCount; ++f)
         m_columns[std::size_t(f)].append(row.fields[std::size_t(f)]);
+}
+
+void PassageTable::append(PassageTable&& other)
+{
+    if (empty()) {
+        *this = std::move(other);
+        other = PassageTable{};
+        return;
+    }
+    for (std::size_t f = 0; f < m_columns.size(); ++f)
+        m_columns[f].append(std::move(other.m_columns[f]));
 }
 
 void PassageTable::reserve(std::size_t rows)

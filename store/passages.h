@@ -89,6 +89,8 @@ public:
     };
 
     void append(const FieldValue& value);
+    // Adds the rows of other after these, and leaves other empty.
+    void append(PassageColumn&& other);
     void reserve(std::size_t rows);
     void shrinkToFit();
 
@@ -118,6 +120,7 @@ private:
         // The Latin-1 run only: adds the text when every character fits in a byte.
         bool addNarrowed(std::size_t rowsBefore, QStringView text);
         void skip();
+        void append(Run&& other, std::size_t rowsBefore, std::size_t otherRows);
         std::size_t start(std::size_t row) const;
         std::size_t rowAt(std::size_t place, std::size_t from, std::size_t rows) const;
     };
@@ -135,6 +138,8 @@ class PassageTable
 {
 public:
     void push_back(const PassageRow& row);
+    // Adds the rows of other after these, and leaves other empty.
+    void append(PassageTable&& other);
     void reserve(std::size_t rows);
     // Returns memory kept for rows not yet added.
     void shrinkToFit();
