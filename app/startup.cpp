@@ -1,10 +1,12 @@
 #include "startup.h"
 
+#include "database_location.h"
 #include "frm_splash.h"
 #include "globals.h"
 #include "main_window.h"
 #include "maker.h"
 #include "platform.h"
+#include "record_navigator.h"
 #include "settings.h"
 
 #include <QAction>
@@ -12,6 +14,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScopeGuard>
 
 #include <memory>
 #include <stdexcept>
@@ -46,6 +49,11 @@ frmMain* StartUp()
 {
     QPointer<frmMain> main;
     handleEvent([&] {
+        // The book loads while the splash and the main window are made; the
+        // main window's navigator takes the load when it opens the book, and
+        // shows what failed then.
+        RecordNavigator::loadAhead(locateDatabase());
+        const auto dropLoad = qScopeGuard([] { RecordNavigator::dropLoadAhead(); });
         gStartingUp = true;
         std::unique_ptr<frmSplash> splash;
         try {

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace jet {
@@ -76,7 +77,7 @@ void Rows::scanInParts(const TableDef& def, int pagesPerPart,
     const std::size_t threads =
         std::min<std::size_t>({partCount, kScanThreads,
                                std::max<std::size_t>(1, std::thread::hardware_concurrency())});
-    const bool threaded = threads >= 2;
+    bool threaded = threads >= 2;
     const auto work = [&] {
         // Each thread reads with pages, and so long values, of its own.
         Pages own;
@@ -108,8 +109,6 @@ void Rows::scanInParts(const TableDef& def, int pagesPerPart,
             finished.notify_one();
         }
     };
-    if (!threaded)
-        work();
     std::vector<std::jthread> helpers;
     const auto joinHelpers = qScopeGuard([&] {
         {
@@ -119,9 +118,17 @@ void Rows::scanInParts(const TableDef& def, int pagesPerPart,
         room.notify_all();
         helpers.clear();
     });
-    if (threaded)
-        for (std::size_t t = 0; t < threads; ++t)
+    for (std::size_t t = 0; threaded && t < threads; ++t) {
+        try {
             helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // the threads there are will do
+        }
+    }
+    if (helpers.empty()) {
+        threaded = false;
+        work();
+    }
 
     // The parts in order, as a scan page after page meets them: their pointers,
     // then the first failure met.

@@ -121,3 +121,20 @@ std::optional<PassageTable> loadPassageTable(const QString& path, QString& error
     error.clear();
     return rows;
 }
+
+PassageTableLoad::PassageTableLoad(const QString& path)
+    : m_path(path), m_result(std::async(std::launch::async, [path] {
+          Result r;
+          r.rows = loadPassageTable(path, r.error);
+          return r;
+      }))
+{}
+
+PassageTableLoad::~PassageTableLoad() = default;
+
+std::optional<PassageTable> PassageTableLoad::take(QString& error)
+{
+    Result r = m_result.get();
+    error = r.error;
+    return std::move(r.rows);
+}

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -197,6 +198,31 @@ bool isNumberedPassage(double id);
 // tells). The file is opened read-only and never written. On failure returns
 // nullopt and sets error to a description a reader understands.
 [[nodiscard]] std::optional<PassageTable> loadPassageTable(const QString& path, QString& error);
+
+// loadPassageTable begun on a thread of its own, so that the book loads while
+// the program does other work; take() waits for it and gives its result.
+// Destroying the load waits for it too.
+class PassageTableLoad
+{
+public:
+    explicit PassageTableLoad(const QString& path);
+    ~PassageTableLoad();
+    PassageTableLoad(const PassageTableLoad&) = delete;
+    PassageTableLoad& operator=(const PassageTableLoad&) = delete;
+
+    const QString& path() const { return m_path; }
+    // What loadPassageTable(path(), error) returns; once only.
+    [[nodiscard]] std::optional<PassageTable> take(QString& error);
+
+private:
+    struct Result
+    {
+        std::optional<PassageTable> rows;
+        QString error;
+    };
+    QString m_path;
+    std::future<Result> m_result;
+};
 
 class RecordsetCache;
 
