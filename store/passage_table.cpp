@@ -6,9 +6,34 @@
 #include <limits>
 #include <new>
 
+#include <sys/mman.h>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+namespace {
+
+// Maps the fresh pages a large copy is about to fill in one call, rather than
+// one fault at a time as the copy first touches each.
+void prefault(void* data, std::size_t bytes)
+{
+#if defined(MADV_POPULATE_WRITE)
+    constexpr std::uintptr_t kPage = 4096;
+    if (bytes < 16 * kPage)
+        return;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t end = (start + bytes) & ~(kPage - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+} // namespace
 
 template <typename Unit> UnitBuffer<Unit>::UnitBuffer(const UnitBuffer& other)
 {
@@ -48,8 +73,11 @@ template <typename Unit> UnitBuffer<Unit>::~UnitBuffer()
 
 template <typename Unit> void UnitBuffer<Unit>::append(const Unit* units, std::size_t count)
 {
-    if (count > 0)
-        std::memcpy(extend(count), units, count * sizeof(Unit));
+    if (count == 0)
+        return;
+    Unit* at = extend(count);
+    prefault(at, count * sizeof(Unit));
+    std::memcpy(at, units, count * sizeof(Unit));
 }
 
 template <typename Unit> Unit* UnitBuffer<Unit>::extend(std::size_t count)
