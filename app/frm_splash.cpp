@@ -72,8 +72,9 @@ frmSplash::frmSplash(QWidget* parent)
 void frmSplash::showPainted()
 {
     show();
-    // The window manager maps the splash meanwhile: load the font database
-    // now, which the splash and the main window need anyway.
+    // The window manager maps the splash meanwhile: have the font database,
+    // which the splash and the main window need anyway (StartUp's thread may
+    // have filled it already).
     dialogFont();
     QWindow* window = windowHandle();
     if (window && !window->isExposed()) {

@@ -1,20 +1,27 @@
 #include "startup.h"
 
+#include "database_location.h"
 #include "frm_splash.h"
 #include "globals.h"
 #include "main_window.h"
 #include "maker.h"
 #include "platform.h"
+#include "record_navigator.h"
 #include "settings.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFontDatabase>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScopeGuard>
 
+#include <future>
 #include <memory>
 #include <stdexcept>
+#include <system_error>
 
 QString startUpFailureMessage()
 {
@@ -24,6 +31,24 @@ QString startUpFailureMessage()
 }
 
 namespace {
+
+// Fills Qt's font database and loads its image-format plugins on a thread of
+// their own while the splash is made. Both are Qt's own, shared by every
+// thread and guarded there; the splash and the main window wait for them
+// where they need them, and they are needed: the windows' fonts, and the
+// style's pictures (the menu bar's extension arrow, the frames), whose reader
+// asks every plugin. Without a thread the windows load them as before.
+std::future<void> prepareSharedResources()
+{
+    try {
+        return std::async(std::launch::async, [] {
+            QFontDatabase::families();
+            QImageReader::supportedImageFormats();
+        });
+    } catch (const std::system_error&) {
+        return {};
+    }
+}
 
 void prepareMainWindow(frmMain& main)
 {
@@ -46,6 +71,12 @@ frmMain* StartUp()
 {
     QPointer<frmMain> main;
     handleEvent([&] {
+        // The book loads while the splash and the main window are made; the
+        // main window's navigator takes the load when it opens the book, and
+        // shows what failed then.
+        RecordNavigator::loadAhead(locateDatabase());
+        const auto dropLoad = qScopeGuard([] { RecordNavigator::dropLoadAhead(); });
+        const std::future<void> shared = prepareSharedResources();
         gStartingUp = true;
         std::unique_ptr<frmSplash> splash;
         try {

@@ -51,7 +51,10 @@ QString book(const char* format, int passages)
     return path;
 }
 
-void readBook(benchmark::State& state, const char* format, int passages)
+// pagesPerPart 0 reads the table page after page (scanRows); otherwise in parts
+// of that many pages on the reader's threads (scanRowsInParts), as the program
+// loads the book.
+void readBook(benchmark::State& state, const char* format, int passages, int pagesPerPart)
 {
     const QString path = book(format, passages);
     if (path.isEmpty()) {
@@ -63,12 +66,24 @@ void readBook(benchmark::State& state, const char* format, int passages)
         JetDatabase db;
         std::vector<JetField> fields;
         qsizetype characters = 0;
+        std::vector<qsizetype> partCharacters;
         const bool ok =
-            db.open(path) && db.scanRows(QStringLiteral("tblMain"), fields, [&](const JetRow& row) {
-                if (const QString* body = std::get_if<QString>(&row[3]))
-                    characters += body->size();
-                return true;
-            });
+            db.open(path) &&
+            (pagesPerPart == 0
+                 ? db.scanRows(QStringLiteral("tblMain"), fields,
+                               [&](const JetRow& row) {
+                                   if (const QString* body = std::get_if<QString>(&row[3]))
+                                       characters += body->size();
+                                   return true;
+                               })
+                 : db.scanRowsInParts(
+                       QStringLiteral("tblMain"), fields, pagesPerPart,
+                       [&](std::size_t parts) { partCharacters.assign(parts, 0); },
+                       [&](std::size_t k, const JetRow& row) {
+                           if (const QString* body = std::get_if<QString>(&row[3]))
+                               partCharacters[k] += body->size();
+                       },
+                       [&](std::size_t k) { characters += partCharacters[k]; }));
         if (!ok) {
             state.SkipWithError(qPrintable(db.errorString()));
             return;
@@ -82,7 +97,13 @@ void readBook(benchmark::State& state, const char* format, int passages)
 
 } // namespace
 
-BENCHMARK_CAPTURE(readBook, jet4, "--jet4", 100000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(readBook, jet3, "--jet3", 40000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(readBook, jet4, "--jet4", 100000, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(readBook, jet3, "--jet3", 40000, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(readBook, jet4_in_parts, "--jet4", 100000, 64)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(readBook, jet3_in_parts, "--jet3", 40000, 64)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

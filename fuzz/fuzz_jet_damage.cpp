@@ -12,10 +12,13 @@
 //   - a table's pages are untouched, yet it does not read the same rows;
 //   - a table whose definition is untouched reads successfully but with fewer
 //     rows than the whole book holds (the definition counts them, so damage
-//     that loses a row on any page is damage, not a smaller table).
+//     that loses a row on any page is damage, not a smaller table);
+//   - a table read in parts on several threads gives other rows, or another
+//     error, than read page after page.
 
 #include "jet_reader.h"
 #include "jet_writer.h"
+#include "same_in_parts.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -179,6 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fault("the tables differ though the catalog is whole", QString(), db);
     for (const TableFacts& t : book.user) {
         const std::optional<std::vector<JetRow>> rows = readRows(db, t.name);
+        if (!fuzzing::sameInParts(db, t.name, rows.has_value(), rows.value_or(std::vector<JetRow>{})))
+            fault("the table reads otherwise in parts", t.name, db);
         if (!rows) {
             if (db.errorString().isEmpty())
                 fault("a failure without a message", t.name, db);

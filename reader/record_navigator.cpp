@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QToolButton>
 
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -40,7 +41,29 @@ QIcon moveIcon(RecordNavigator::Button which, const QColor& colour)
     return QIcon(pixmap);
 }
 
+// The load loadAhead() began, until open() takes it.
+std::unique_ptr<PassageTableLoad>& loadBegunAhead()
+{
+    static std::unique_ptr<PassageTableLoad> load;
+    return load;
+}
+
 } // namespace
+
+void RecordNavigator::loadAhead(const QString& path)
+{
+    dropLoadAhead();
+    try {
+        loadBegunAhead() = std::make_unique<PassageTableLoad>(path);
+    } catch (const std::system_error&) {
+        // No thread to be had: open() loads the book itself.
+    }
+}
+
+void RecordNavigator::dropLoadAhead()
+{
+    loadBegunAhead().reset();
+}
 
 RecordNavigator::RecordNavigator(QWidget* parent) : QWidget(parent)
 {
@@ -94,7 +117,14 @@ void RecordNavigator::open(const QString& path)
 {
     m_recordset.reset();
     m_openError.clear();
-    std::optional<PassageTable> rows = loadPassageTable(path, m_openError);
+    std::optional<PassageTable> rows;
+    std::unique_ptr<PassageTableLoad> ahead = std::move(loadBegunAhead());
+    if (ahead && ahead->path() == path) {
+        rows = ahead->take(m_openError);
+    } else {
+        ahead.reset();
+        rows = loadPassageTable(path, m_openError);
+    }
     if (!rows) {
         if (m_openError.isEmpty())
             m_openError = tr("The passage database %1 cannot be read.").arg(path);

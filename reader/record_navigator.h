@@ -39,6 +39,13 @@ public:
     // the store's description in a message box and stays without a recordset.
     void open(const QString& path);
 
+    // Begins loading the file at path on a thread of its own, for the next
+    // open() of the same path to take (a load begun ahead holds no window and
+    // shows nothing; open() shows its failure as its own). dropLoadAhead()
+    // gives up a load no open() has taken, waiting for it to end.
+    static void loadAhead(const QString& path);
+    static void dropLoadAhead();
+
     // nullptr until open() succeeds.
     Recordset* recordset() const { return m_recordset.get(); }
     // Why the last open() failed; empty after a success.

@@ -1,6 +1,9 @@
 #include "jet_pages.h"
 
+#include <cerrno>
 #include <cmath>
+
+#include <unistd.h>
 
 namespace jet {
 
@@ -46,6 +49,7 @@ void Pages::openFile(const QString& path)
     if (!m_file.open(QIODevice::ReadOnly))
         failWith(
             QStringLiteral("The file \"%1\" cannot be read (%2).").arg(path, m_file.errorString()));
+    m_fd = m_file.handle();
     readHeader();
 }
 
@@ -58,11 +62,25 @@ void Pages::openData(const QByteArray& bytes, const QString& displayName)
     readHeader();
 }
 
+void Pages::readAlongside(const Pages& other)
+{
+    close();
+    m_name = other.m_name;
+    m_layout = other.m_layout;
+    m_format = other.m_format;
+    m_codePage = other.m_codePage;
+    m_inMemory = other.m_inMemory;
+    m_data = other.m_data;
+    m_fd = other.m_fd;
+    m_pageCount = other.m_pageCount;
+}
+
 void Pages::close()
 {
     m_data.clear();
     if (m_file.isOpen())
         m_file.close();
+    m_fd = -1;
     for (Buffer& b : m_buffers)
         b = Buffer{};
     m_pageCount = 0;
@@ -86,9 +104,18 @@ const uchar* Pages::page(quint32 n, Slot slot)
     if (b.page != n) {
         b.page = 0xFFFFFFFF;
         b.bytes.resize(m_layout.pageSize);
-        if (!m_file.seek(at) || m_file.read(b.bytes.data(), m_layout.pageSize) != m_layout.pageSize)
-            throw Failure{Failure::Kind::CutOff,
-                          QStringLiteral("page %1 cannot be read").arg(QString::number(n))};
+        // pread keeps no file position, so Pages read alongside share the file.
+        qint64 got = 0;
+        while (got < m_layout.pageSize) {
+            const ssize_t r = ::pread(m_fd, b.bytes.data() + got, std::size_t(m_layout.pageSize - got),
+                                      off_t(at + got));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                throw Failure{Failure::Kind::CutOff,
+                              QStringLiteral("page %1 cannot be read").arg(QString::number(n))};
+            got += r;
+        }
         b.page = n;
     }
     return reinterpret_cast<const uchar*>(b.bytes.constData());

@@ -49,6 +49,9 @@ public:
     // displayName names the file in the Sentence failures thrown here.
     void openFile(const QString& path);
     void openData(const QByteArray& bytes, const QString& displayName);
+    // Reads what other has open, with buffers of its own, so that another
+    // thread can read pages beside other; other must stay open meanwhile.
+    void readAlongside(const Pages& other);
     void close();
 
     const Layout& layout() const { return m_layout; }
@@ -96,6 +99,7 @@ private:
     bool m_inMemory = false;
     QByteArray m_data;
     QFile m_file;
+    int m_fd = -1; // m_file's, or the one of the Pages read alongside
     quint32 m_pageCount = 0;
     struct Buffer
     {

@@ -183,6 +183,21 @@ bool JetDatabase::scanRows(const QString& table, std::vector<JetField>& fields,
     });
 }
 
+bool JetDatabase::scanRowsInParts(const QString& table, std::vector<JetField>& fields,
+                                  int pagesPerPart,
+                                  const std::function<void(std::size_t parts)>& prepare,
+                                  const PartRowVisitor& visit,
+                                  const std::function<void(std::size_t part)>& done)
+{
+    return d->guard([&] {
+        const TableDef def = d->definition(table);
+        fields.clear();
+        for (const ColumnDef& c : def.columns)
+            fields.push_back(c.field);
+        d->rows.scanInParts(def, pagesPerPart, prepare, visit, done);
+    });
+}
+
 bool JetDatabase::readTable(const QString& table, JetTable& out)
 {
     out = JetTable{};

@@ -150,6 +150,22 @@ public:
     [[nodiscard]] bool scanRows(const QString& table, std::vector<JetField>& fields,
                                 const RowVisitor& visit);
 
+    // The rows scanRows reads, read on a few threads at once: the table's data
+    // pages are split in file order into parts of pagesPerPart pages each.
+    // prepare(parts) is called first, on this thread. Every row of part k goes
+    // to visit(k, row): the rows of one part in order and from one thread, other
+    // parts' rows from other threads at the same time. done(k) is called on this
+    // thread for the parts in order, each once its rows have all been visited
+    // and the table has shown no damage up to its end; the parts one after the
+    // other hold scanRows' rows in its order. A failure is the one scanRows
+    // reports; the rows seen before it are then no table's.
+    using PartRowVisitor = std::function<void(std::size_t part, const JetRow&)>;
+    [[nodiscard]] bool scanRowsInParts(const QString& table, std::vector<JetField>& fields,
+                                       int pagesPerPart,
+                                       const std::function<void(std::size_t parts)>& prepare,
+                                       const PartRowVisitor& visit,
+                                       const std::function<void(std::size_t part)>& done);
+
     // Reads a whole table into memory.
     [[nodiscard]] bool readTable(const QString& table, JetTable& out);
 

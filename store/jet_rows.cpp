@@ -1,38 +1,202 @@
 #include "jet_rows.h"
 
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace jet {
+
+namespace {
+
+// Four threads read a big table about 2.3 times as fast as one; more gain little
+// while the loader joins the parts on one thread.
+constexpr std::size_t kScanThreads = 4;
+
+QString usageMapName(const TableDef& def)
+{
+    return QStringLiteral("the page usage map of table \"%1\"").arg(def.name);
+}
+
+} // namespace
 
 void Rows::scan(const TableDef& def, const JetDatabase::RowVisitor& visit,
                 const std::vector<bool>* wanted)
 {
     m_counts = {};
-    const auto mapName = [&] {
-        return QStringLiteral("the page usage map of table \"%1\"").arg(def.name);
-    };
-    const std::vector<quint32> pages = m_pages.usageMap(def.usedPages, mapName);
-    const auto listed = [&](quint32 n) {
-        return std::binary_search(pages.begin(), pages.end(), n);
-    };
+    const std::vector<quint32> pages =
+        m_pages.usageMap(def.usedPages, [&] { return usageMapName(def); });
     // A moved row is read where it now stands, as every row is: its pointer row
     // only has to name it, and only it.
     QSet<quint32> named;
+    const auto claim = [&](const Pointer& p) {
+        if (named.contains(p.target))
+            failShared(p);
+        named.insert(p.target);
+    };
+    if (readPages(def, pages, 0, pages.size(), wanted, visit, claim, m_counts))
+        checkCount(def, m_counts);
+}
+
+void Rows::scanInParts(const TableDef& def, int pagesPerPart,
+                       const std::function<void(std::size_t parts)>& prepare,
+                       const JetDatabase::PartRowVisitor& visit,
+                       const std::function<void(std::size_t part)>& done)
+{
+    m_counts = {};
+    const std::vector<quint32> pages =
+        m_pages.usageMap(def.usedPages, [&] { return usageMapName(def); });
+    const std::size_t perPart = std::size_t(std::max(pagesPerPart, 1));
+    const std::size_t partCount = std::max<std::size_t>((pages.size() + perPart - 1) / perPart, 1);
+    prepare(partCount);
+
+    struct Part
+    {
+        std::vector<Pointer> pointers; // in the order the scan met them
+        JetScanCounts counts;
+        std::exception_ptr failure; // the first, where the part stopped
+        bool finished = false;
+    };
+    std::vector<Part> parts(partCount);
+    std::mutex mutex;
+    std::condition_variable finished;
+    // A part is begun only a few parts ahead of the last one handed to done,
+    // so that the parts read but not yet taken stay few.
+    std::condition_variable room;
+    std::size_t handed = 0;
+    const std::size_t ahead = 2 * kScanThreads;
+    std::atomic<std::size_t> next{0};
+    // Set when the outcome is known: the parts not yet begun are not read.
+    std::atomic<bool> stop{false};
+    const std::size_t threads =
+        std::min<std::size_t>({partCount, kScanThreads,
+                               std::max<std::size_t>(1, std::thread::hardware_concurrency())});
+    bool threaded = threads >= 2;
+    const auto work = [&] {
+        // Each thread reads with pages, and so long values, of its own.
+        Pages own;
+        own.readAlongside(m_pages);
+        Values values(own);
+        values.start();
+        Rows rows(own, values);
+        for (std::size_t k = next++; k < partCount && !stop; k = next++) {
+            Part& part = parts[k];
+            if (threaded) {
+                std::unique_lock lock(mutex);
+                room.wait(lock, [&] { return k < handed + ahead || stop; });
+                if (stop)
+                    break;
+            }
+            try {
+                rows.readPages(
+                    def, pages, k * perPart, std::min(pages.size(), (k + 1) * perPart), nullptr,
+                    [&](const JetRow& row) {
+                        visit(k, row);
+                        return true;
+                    },
+                    [&](const Pointer& p) { part.pointers.push_back(p); }, part.counts);
+            } catch (...) {
+                part.failure = std::current_exception();
+            }
+            const std::lock_guard lock(mutex);
+            part.finished = true;
+            finished.notify_one();
+        }
+    };
+    std::vector<std::jthread> helpers;
+    const auto joinHelpers = qScopeGuard([&] {
+        {
+            const std::lock_guard lock(mutex);
+            stop = true;
+        }
+        room.notify_all();
+        helpers.clear();
+    });
+    for (std::size_t t = 0; threaded && t < threads; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // the threads there are will do
+        }
+    }
+    if (helpers.empty()) {
+        threaded = false;
+        work();
+    }
+
+    // The parts in order, as a scan page after page meets them: their pointers,
+    // then the first failure met.
+    QSet<quint32> named;
+    for (std::size_t k = 0; k < partCount; ++k) {
+        Part& part = parts[k];
+        {
+            std::unique_lock lock(mutex);
+            finished.wait(lock, [&] { return part.finished; });
+        }
+        for (const Pointer& p : part.pointers) {
+            if (named.contains(p.target))
+                failShared(p);
+            named.insert(p.target);
+        }
+        if (part.failure)
+            std::rethrow_exception(part.failure);
+        m_counts.plainRows += part.counts.plainRows;
+        m_counts.movedRows += part.counts.movedRows;
+        m_counts.deletedRows += part.counts.deletedRows;
+        done(k);
+        {
+            const std::lock_guard lock(mutex);
+            handed = k + 1;
+        }
+        room.notify_all();
+    }
+    checkCount(def, m_counts);
+}
+
+void Rows::failShared(const Pointer& p)
+{
+    damaged(QStringLiteral("row %1 of page %2 points to a moved row that another row points to")
+                .arg(QString::number(p.row), QString::number(p.page)));
+}
+
+void Rows::checkCount(const TableDef& def, const JetScanCounts& counts)
+{
+    // Access keeps the count with every change; rows it counts but no page holds
+    // are lost somewhere the map or a row flag no longer shows.
+    const qint64 read = counts.plainRows + counts.movedRows;
+    if (read != def.rowCount)
+        damaged(QStringLiteral("table \"%1\" holds %2 rows, but its definition counts %3")
+                    .arg(def.name, QString::number(read), QString::number(def.rowCount)));
+}
+
+bool Rows::readPages(const TableDef& def, const std::vector<quint32>& pages, std::size_t first,
+                     std::size_t last, const std::vector<bool>* wanted,
+                     const std::function<bool(const JetRow&)>& visit,
+                     const std::function<void(const Pointer&)>& claim, JetScanCounts& counts)
+{
+    const auto listed = [&](quint32 n) {
+        return std::binary_search(pages.begin(), pages.end(), n);
+    };
     JetRow row;
-    for (const quint32 n : pages) {
+    for (std::size_t at = first; at < last; ++at) {
+        const quint32 n = pages[at];
         const uchar* p = m_pages.page(n, Slot::Data);
         if (!Pages::isDataPageOf(p, def.page))
             damaged(QStringLiteral("page %1, which %2 lists, is not one of its data pages")
-                        .arg(QString::number(n), mapName()));
+                        .arg(QString::number(n), usageMapName(def)));
         const int rowCount = m_pages.rowCount(p);
         for (int i = 0; i < rowCount; ++i) {
             p = m_pages.page(n, Slot::Data);
             const RowBounds b = m_pages.rowBounds(p, n, i);
             if (b.flags == kRowDeleted) {
-                ++m_counts.deletedRows;
+                ++counts.deletedRows;
                 continue;
             }
             if (b.flags == kRowPointer) {
@@ -49,24 +213,16 @@ void Rows::scan(const TableDef& def, const JetDatabase::RowVisitor& visit,
                 const uchar* tp = m_pages.page(tn, Slot::MovedRow);
                 if (m_pages.rowBounds(tp, tn, int(target & 0xFF)).flags != kRowMoved)
                     damaged(QStringLiteral("%1 points to a row that is not a moved row").arg(from));
-                if (named.contains(target))
-                    damaged(QStringLiteral("%1 points to a moved row that another row points to")
-                                .arg(from));
-                named.insert(target);
+                claim(Pointer{target, n, i});
                 continue;
             }
             crack(def, p + b.start, b.end - b.start, n, i, wanted, row);
-            ++(b.flags == kRowMoved ? m_counts.movedRows : m_counts.plainRows);
+            ++(b.flags == kRowMoved ? counts.movedRows : counts.plainRows);
             if (!visit(row))
-                return;
+                return false;
         }
     }
-    // Access keeps the count with every change; rows it counts but no page holds
-    // are lost somewhere the map or a row flag no longer shows.
-    const qint64 read = m_counts.plainRows + m_counts.movedRows;
-    if (read != def.rowCount)
-        damaged(QStringLiteral("table \"%1\" holds %2 rows, but its definition counts %3")
-                    .arg(def.name, QString::number(read), QString::number(def.rowCount)));
+    return true;
 }
 
 JetValue Rows::columnValue(const ColumnDef& col, const uchar* s, qsizetype n)

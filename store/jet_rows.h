@@ -15,9 +15,32 @@ public:
     // `wanted` (one flag per column), the other columns are left Null unread.
     void scan(const TableDef& def, const JetDatabase::RowVisitor& visit,
               const std::vector<bool>* wanted = nullptr);
+    // The same rows, the table's pages read in parts of pagesPerPart pages on a
+    // few threads at once (JetDatabase::scanRowsInParts).
+    void scanInParts(const TableDef& def, int pagesPerPart,
+                     const std::function<void(std::size_t parts)>& prepare,
+                     const JetDatabase::PartRowVisitor& visit,
+                     const std::function<void(std::size_t part)>& done);
     JetScanCounts counts() const { return m_counts; }
 
 private:
+    // A row that points to its new place, as the scan met it.
+    struct Pointer
+    {
+        quint32 target = 0;
+        quint32 page = 0;
+        int row = 0;
+    };
+    // Reads the live rows of pages[first] to pages[last - 1]; pointers to moved
+    // rows go to claim once checked on their own, whether another row names the
+    // same moved row is claim's to tell.
+    // Returns false when visit stopped it.
+    bool readPages(const TableDef& def, const std::vector<quint32>& pages, std::size_t first,
+                   std::size_t last, const std::vector<bool>* wanted,
+                   const std::function<bool(const JetRow&)>& visit,
+                   const std::function<void(const Pointer&)>& claim, JetScanCounts& counts);
+    static void checkCount(const TableDef& def, const JetScanCounts& counts);
+    static void failShared(const Pointer& p);
     void crack(const TableDef& def, const uchar* r, int rowLen, quint32 n, int rowIndex,
                const std::vector<bool>* wanted, JetRow& out);
     JetValue columnValue(const ColumnDef& col, const uchar* s, qsizetype n);

@@ -9,6 +9,9 @@
 namespace {
 
 const QString kBookTable = QStringLiteral("tblMain");
+// A part of a quarter of a megabyte: a small book is read on the calling thread
+// alone, a big one by a few threads.
+constexpr int kPagesPerPart = 64;
 
 // A passage field as the rest of the store sees it: numbers as numbers, texts
 // as texts. A truth value is -1 or 0 as Access gives it, a date its text, and
@@ -74,22 +77,38 @@ std::optional<PassageTable> loadPassageTable(const QString& path, QString& error
                          QString::number(kPassageFieldCount));
         return std::nullopt;
     }
+    // Each part of the table's pages is read into a table of its own, on the
+    // thread that reads it, and joined to the rows before it once read; a part
+    // is freed as soon as it is joined, so the book hardly stands in memory twice.
+    struct Part
+    {
+        PassageTable rows;
+        std::vector<double> keys;
+    };
+    std::vector<Part> parts;
     PassageTable rows;
     std::vector<double> keys;
-    bool inOrder = true;
-    const bool ok = db.scanRows(kBookTable, fields, [&](const JetRow& row) {
-        PassageRow passage;
-        for (int i = 0; i < kPassageFieldCount; ++i)
-            passage.fields[i] = passageValue(row[i]);
-        keys.push_back(counterKey(passage.fields[FieldCounter]));
-        inOrder = inOrder && (keys.size() < 2 || !sortsBefore(keys.back(), keys[keys.size() - 2]));
-        rows.push_back(passage);
-        return true;
-    });
+    const bool ok = db.scanRowsInParts(
+        kBookTable, fields, kPagesPerPart, [&](std::size_t count) { parts.resize(count); },
+        [&](std::size_t k, const JetRow& row) {
+            PassageRow passage;
+            for (int i = 0; i < kPassageFieldCount; ++i)
+                passage.fields[i] = passageValue(row[i]);
+            parts[k].keys.push_back(counterKey(passage.fields[FieldCounter]));
+            parts[k].rows.push_back(passage);
+        },
+        [&](std::size_t k) {
+            rows.append(std::move(parts[k].rows));
+            keys.insert(keys.end(), parts[k].keys.begin(), parts[k].keys.end());
+            parts[k] = Part{};
+        });
     if (!ok) {
         error = db.errorString();
         return std::nullopt;
     }
+    bool inOrder = true;
+    for (std::size_t i = 1; i < keys.size() && inOrder; ++i)
+        inOrder = !sortsBefore(keys[i], keys[i - 1]);
     rows.shrinkToFit();
     if (!inOrder) {
         std::vector<std::size_t> order(rows.size());
@@ -101,4 +120,21 @@ std::optional<PassageTable> loadPassageTable(const QString& path, QString& error
     }
     error.clear();
     return rows;
+}
+
+PassageTableLoad::PassageTableLoad(const QString& path)
+    : m_path(path), m_result(std::async(std::launch::async, [path] {
+          Result r;
+          r.rows = loadPassageTable(path, r.error);
+          return r;
+      }))
+{}
+
+PassageTableLoad::~PassageTableLoad() = default;
+
+std::optional<PassageTable> PassageTableLoad::take(QString& error)
+{
+    Result r = m_result.get();
+    error = r.error;
+    return std::move(r.rows);
 }

@@ -6,9 +6,34 @@
 #include <limits>
 #include <new>
 
+#include <sys/mman.h>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+namespace {
+
+// Maps the fresh pages a large copy is about to fill in one call, rather than
+// one fault at a time as the copy first touches each.
+void prefault(void* data, std::size_t bytes)
+{
+#if defined(MADV_POPULATE_WRITE)
+    constexpr std::uintptr_t kPage = 4096;
+    if (bytes < 16 * kPage)
+        return;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t end = (start + bytes) & ~(kPage - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+} // namespace
 
 template <typename Unit> UnitBuffer<Unit>::UnitBuffer(const UnitBuffer& other)
 {
@@ -48,8 +73,11 @@ template <typename Unit> UnitBuffer<Unit>::~UnitBuffer()
 
 template <typename Unit> void UnitBuffer<Unit>::append(const Unit* units, std::size_t count)
 {
-    if (count > 0)
-        std::memcpy(extend(count), units, count * sizeof(Unit));
+    if (count == 0)
+        return;
+    Unit* at = extend(count);
+    prefault(at, count * sizeof(Unit));
+    std::memcpy(at, units, count * sizeof(Unit));
 }
 
 template <typename Unit> Unit* UnitBuffer<Unit>::extend(std::size_t count)
@@ -102,6 +130,23 @@ template <typename Unit> void PassageColumn::Run<Unit>::skip()
 {
     if (!ends.empty())
         ends.push_back(ends.back());
+}
+
+template <typename Unit>
+void PassageColumn::Run<Unit>::append(Run&& other, std::size_t rowsBefore, std::size_t otherRows)
+{
+    if (other.ends.empty()) {
+        if (!ends.empty())
+            ends.insert(ends.end(), otherRows, ends.back());
+        return;
+    }
+    if (ends.empty())
+        ends.assign(rowsBefore, 0);
+    const std::size_t base = units.size();
+    units.append(other.units.data(), other.units.size());
+    for (const std::size_t end : other.ends)
+        ends.push_back(base + end);
+    other = Run{};
 }
 
 template <typename Unit> std::size_t PassageColumn::Run<Unit>::start(std::size_t row) const
@@ -194,6 +239,23 @@ void PassageColumn::append(const FieldValue& value)
     m_kinds.push_back(kind);
 }
 
+void PassageColumn::append(PassageColumn&& other)
+{
+    const std::size_t rows = size();
+    const std::size_t otherRows = other.size();
+    if (!other.m_numbers.empty()) {
+        if (m_numbers.empty())
+            m_numbers.assign(rows, 0.0);
+        m_numbers.insert(m_numbers.end(), other.m_numbers.begin(), other.m_numbers.end());
+    } else if (!m_numbers.empty()) {
+        m_numbers.insert(m_numbers.end(), otherRows, 0.0);
+    }
+    m_latin1.append(std::move(other.m_latin1), rows, otherRows);
+    m_utf16.append(std::move(other.m_utf16), rows, otherRows);
+    m_kinds.insert(m_kinds.end(), other.m_kinds.begin(), other.m_kinds.end());
+    other = PassageColumn{};
+}
+
 void PassageColumn::reserve(std::size_t rows)
 {
     m_kinds.reserve(rows);
@@ -270,6 +332,17 @@ void PassageTable::push_back(const PassageRow& row)
 {
     for (int f = 0; f < kPassageFieldCount; ++f)
         m_columns[std::size_t(f)].append(row.fields[std::size_t(f)]);
+}
+
+void PassageTable::append(PassageTable&& other)
+{
+    if (empty()) {
+        *this = std::move(other);
+        other = PassageTable{};
+        return;
+    }
+    for (std::size_t f = 0; f < m_columns.size(); ++f)
+        m_columns[f].append(std::move(other.m_columns[f]));
 }
 
 void PassageTable::reserve(std::size_t rows)

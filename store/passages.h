@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -89,6 +90,8 @@ public:
     };
 
     void append(const FieldValue& value);
+    // Adds the rows of other after these, and leaves other empty.
+    void append(PassageColumn&& other);
     void reserve(std::size_t rows);
     void shrinkToFit();
 
@@ -118,6 +121,7 @@ private:
         // The Latin-1 run only: adds the text when every character fits in a byte.
         bool addNarrowed(std::size_t rowsBefore, QStringView text);
         void skip();
+        void append(Run&& other, std::size_t rowsBefore, std::size_t otherRows);
         std::size_t start(std::size_t row) const;
         std::size_t rowAt(std::size_t place, std::size_t from, std::size_t rows) const;
     };
@@ -135,6 +139,8 @@ class PassageTable
 {
 public:
     void push_back(const PassageRow& row);
+    // Adds the rows of other after these, and leaves other empty.
+    void append(PassageTable&& other);
     void reserve(std::size_t rows);
     // Returns memory kept for rows not yet added.
     void shrinkToFit();
@@ -192,6 +198,31 @@ bool isNumberedPassage(double id);
 // tells). The file is opened read-only and never written. On failure returns
 // nullopt and sets error to a description a reader understands.
 [[nodiscard]] std::optional<PassageTable> loadPassageTable(const QString& path, QString& error);
+
+// loadPassageTable begun on a thread of its own, so that the book loads while
+// the program does other work; take() waits for it and gives its result.
+// Destroying the load waits for it too.
+class PassageTableLoad
+{
+public:
+    explicit PassageTableLoad(const QString& path);
+    ~PassageTableLoad();
+    PassageTableLoad(const PassageTableLoad&) = delete;
+    PassageTableLoad& operator=(const PassageTableLoad&) = delete;
+
+    const QString& path() const { return m_path; }
+    // What loadPassageTable(path(), error) returns; once only.
+    [[nodiscard]] std::optional<PassageTable> take(QString& error);
+
+private:
+    struct Result
+    {
+        std::optional<PassageTable> rows;
+        QString error;
+    };
+    QString m_path;
+    std::future<Result> m_result;
+};
 
 class RecordsetCache;
 

@@ -2,7 +2,10 @@
 // writer, broken in one chosen place. The table that owns the place fails with
 // its exact message, every other table (the catalog's own included) reads as
 // before, and the file is left as it was. Then the headers: ACE versions,
-// passwords, encryption, and a header that only looks encrypted.
+// passwords, encryption, and a header that only looks encrypted. Last, a table
+// of many pages broken in one or two places and read in parts on several
+// threads: the rows, or the first damage a read page after page meets, as that
+// read gives them.
 
 #include "jet_fixtures.h"
 #include "jet_tests.h"
@@ -68,6 +71,30 @@ void flagRow(Book& b, quint32 page, int row, quint16 flag)
     put16(b.file, at, quint16(le16(b.file, at) | flag));
 }
 
+// Row `row` of page n becomes a pointer to row `targetRow` of page target,
+// which becomes a moved row.
+void pointRow(Book& b, quint32 n, int row, quint32 target, int targetRow)
+{
+    put32(b.file, rowExtent(b.file, b.version, n, row).first, (target << 8) | quint32(targetRow));
+    flagRow(b, n, row, 0x4000);
+    flagRow(b, target, targetRow, 0x8000);
+}
+
+// The data pages of the table defined on page `definition`, in file order.
+std::vector<quint32> dataPages(const QByteArray& file, JetVersion v, quint32 definition)
+{
+    std::vector<quint32> pages;
+    const int ps = pageSize(v);
+    for (quint32 n = 1; qsizetype(n + 1) * ps <= file.size(); ++n)
+        if (file[qsizetype(n) * ps] == 0x01 && le32(file, qsizetype(n) * ps + 4) == definition)
+            pages.push_back(n);
+    return pages;
+}
+
+// Breaks a book of many pages, given its data pages in order; returns what the
+// message says is damaged, or an empty text when it reads whole.
+using PartsDamage = std::function<QString(Book& book, const std::vector<quint32>& data)>;
+
 const QString kNotDataPage =
     QStringLiteral("page %1, which the page usage map of table \"%2\" lists, is not one of its "
                    "data pages");
@@ -75,6 +102,7 @@ const QString kNotDataPage =
 } // namespace
 
 Q_DECLARE_METATYPE(Damage)
+Q_DECLARE_METATYPE(PartsDamage)
 
 class TestJetDamage : public QObject
 {
@@ -321,6 +349,118 @@ private slots:
         }
         QCOMPARE(readAll(path), book.file);
         QCOMPARE(QFileInfo(path).lastModified(), modified);
+    }
+
+    void damageAcrossParts_data()
+    {
+        QTest::addColumn<JetVersion>("version");
+        QTest::addColumn<PartsDamage>("damage");
+        const auto page = [](quint32 n, JetVersion v) { return qsizetype(n) * pageSize(v); };
+        const auto zero = [=](Book& b, quint32 n) {
+            b.file.replace(page(n, b.version), pageSize(b.version),
+                           QByteArray(pageSize(b.version), '\0'));
+        };
+        const auto shared = [](quint32 n) {
+            return QStringLiteral("row 1 of page %1 points to a moved row that another row "
+                                  "points to")
+                .arg(n);
+        };
+        const QString main = QStringLiteral("tblMain");
+        const std::vector<std::pair<const char*, PartsDamage>> cases{
+            {"whole", [](Book&, const std::vector<quint32>&) { return QString(); }},
+            {"third and sixth data pages zeroed",
+             [=](Book& b, const std::vector<quint32>& d) {
+                 zero(b, d[5]);
+                 zero(b, d[2]);
+                 return kNotDataPage.arg(QString::number(d[2]), main);
+             }},
+            {"two pointers far apart to one moved row",
+             [=](Book& b, const std::vector<quint32>& d) {
+                 pointRow(b, d[1], 1, d[3], 3);
+                 pointRow(b, d[6], 1, d[3], 3);
+                 return shared(d[6]);
+             }},
+            {"a shared moved row, then a zeroed page",
+             [=](Book& b, const std::vector<quint32>& d) {
+                 pointRow(b, d[1], 1, d[3], 3);
+                 pointRow(b, d[6], 1, d[3], 3);
+                 zero(b, d[7]);
+                 return shared(d[6]);
+             }},
+            {"a zeroed page, then a shared moved row",
+             [=](Book& b, const std::vector<quint32>& d) {
+                 zero(b, d[2]);
+                 pointRow(b, d[4], 1, d[5], 2);
+                 pointRow(b, d[6], 1, d[5], 2);
+                 return kNotDataPage.arg(QString::number(d[2]), main);
+             }},
+            {"a row moved to a later page in place of a row",
+             [=](Book& b, const std::vector<quint32>& d) {
+                 pointRow(b, d[1], 1, d[7], 2);
+                 return QStringLiteral("table \"tblMain\" holds 599 rows, but its definition "
+                                       "counts 600");
+             }},
+            {"a deleted row on the last page",
+             [=](Book& b, const std::vector<quint32>& d) {
+                 flagRow(b, d.back(), 0, 0xC000);
+                 return QStringLiteral("table \"tblMain\" holds 599 rows, but its definition "
+                                       "counts 600");
+             }},
+        };
+        for (JetVersion v : {JetVersion::Jet3, JetVersion::Jet4})
+            for (const auto& [name, damage] : cases)
+                QTest::addRow("%s %s", versionName(v), name) << v << damage;
+    }
+    void damageAcrossParts()
+    {
+        QFETCH(JetVersion, version);
+        QFETCH(PartsDamage, damage);
+        std::vector<BookRow> rows;
+        for (int i = 1; i <= 600; ++i)
+            rows.push_back({i, i, QString(100 + i % 50, QChar(u'a' + i % 26)),
+                            i % 5 ? std::optional<QString>(QStringLiteral("body %1").arg(i))
+                                  : std::nullopt});
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("book.mdb"));
+        QString error;
+        QVERIFY2(writeJetDatabase(path, {bookTable(rows)}, version, &error), qPrintable(error));
+        Book book{version, readAll(path)};
+        book.mainDefinition = definitionPages(book.file, version).at(0);
+        const std::vector<quint32> data = dataPages(book.file, version, book.mainDefinition);
+        QVERIFY2(data.size() >= 10, qPrintable(QString::number(data.size())));
+        const QString what = damage(book, data);
+        QVERIFY(writeAll(path, book.file));
+
+        JetDatabase db;
+        QVERIFY2(db.open(path), qPrintable(db.errorString()));
+        JetTable serial;
+        const bool read = db.readTable(QStringLiteral("tblMain"), serial);
+        const QString serialError = db.errorString();
+        if (what.isEmpty()) {
+            QVERIFY2(read, qPrintable(serialError));
+            QCOMPARE(serial.rows.size(), rows.size());
+        } else {
+            QVERIFY(!read);
+            QCOMPARE(serialError, QStringLiteral("The file \"%1\" is damaged: %2.").arg(path, what));
+        }
+        for (const int pagesPerPart : {1, 2, 3, 1000}) {
+            std::vector<std::vector<JetRow>> parts;
+            std::vector<JetRow> joined;
+            std::vector<JetField> fields;
+            const bool readInParts = db.scanRowsInParts(
+                QStringLiteral("tblMain"), fields, pagesPerPart,
+                [&](std::size_t n) { parts.resize(n); },
+                [&](std::size_t k, const JetRow& row) { parts[k].push_back(row); },
+                [&](std::size_t k) {
+                    joined.insert(joined.end(), parts[k].begin(), parts[k].end());
+                });
+            QCOMPARE(readInParts, read);
+            QCOMPARE(db.errorString(), serialError);
+            if (read) {
+                QCOMPARE(fields.size(), serial.fields.size());
+                QCOMPARE(joined, serial.rows);
+            }
+        }
     }
 
     void headers_data()

@@ -88,6 +88,63 @@ private slots:
         QCOMPARE(stateOf(path), before);
     }
 
+    void bigBookLoads_data() { bookLoads_data(); }
+    // A book of many pages, read by several threads and joined: every row as
+    // written, in counter order, Null counters last, the kinds of text mixed
+    // from part to part.
+    void bigBookLoads()
+    {
+        QFETCH(JetVersion, version);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("VELMOR.MDB"));
+        // Jet 3 holds Windows-1252 only: its text beyond Latin-1 is the euro sign.
+        const QString wide = version == JetVersion::Jet3 ? QStringLiteral("€ %1")
+                                                         : QStringLiteral("Σοφία %1");
+        std::vector<BookRow> written;
+        constexpr int count = 6000;
+        for (int i = 0; i < count; ++i) {
+            BookRow r;
+            // Counters rise but for a run near the end and a few Nulls early on.
+            if (i % 997 != 5)
+                r.mycounter = i < count - 300 ? i + 1 : 2 * count - i;
+            r.id = i % 7 ? std::optional<qint32>(i) : std::nullopt;
+            if (i % 11)
+                r.header = QString(150 + i % 100, QChar(u'a' + i % 26));
+            // No text beyond Latin-1 for a stretch longer than a part.
+            if (i % 13 == 0 && (i < 2000 || i >= 4500))
+                r.body = wide.arg(i);
+            else if (i % 3)
+                r.body = QStringLiteral("body %1 école").arg(i);
+            written.push_back(r);
+        }
+        QString error;
+        QVERIFY2(writeBookDatabase(path, written, version, &error), qPrintable(error));
+        // Far more pages than a thread reads at a time.
+        QVERIFY(QFileInfo(path).size() > 256 * pageSize(version));
+
+        std::vector<BookRow> expected = written;
+        std::stable_sort(expected.begin(), expected.end(), [](const BookRow& a, const BookRow& b) {
+            return a.mycounter && (!b.mycounter || *a.mycounter < *b.mycounter);
+        });
+        const auto value = [](const auto& v) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::optional<qint32>>)
+                return v ? FieldValue(double(*v)) : FieldValue();
+            else
+                return v ? FieldValue(*v) : FieldValue();
+        };
+        const std::optional<PassageTable> rows = loadPassageTable(path, error);
+        QVERIFY2(rows, qPrintable(error));
+        QCOMPARE(rows->size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const PassageRow row = (*rows)[i];
+            const BookRow& e = expected[i];
+            QCOMPARE(row.fields[FieldCounter], value(e.mycounter));
+            QCOMPARE(row.fields[FieldId], value(e.id));
+            QCOMPARE(row.fields[FieldHeader], value(e.header));
+            QCOMPARE(row.fields[FieldBody], value(e.body));
+        }
+    }
+
     void emptyBookOpens_data() { bookLoads_data(); }
     void emptyBookOpens()
     {

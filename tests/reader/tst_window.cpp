@@ -4,6 +4,7 @@
 #include "record_navigator.h"
 
 #include "globals.h"
+#include "passages.h"
 #include "maker.h"
 #include "twips.h"
 
@@ -11,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -21,6 +23,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -52,6 +55,32 @@ class TestWindow : public QObject
     Q_OBJECT
 
 private slots:
+    // A load begun ahead is the book only for the path the window opens: one
+    // of another path is given up, and the window reads its own book.
+    void loadBegunAheadIsTakenForItsPathOnly_data()
+    {
+        QTest::addColumn<bool>("samePath");
+        QTest::newRow("the window's book") << true;
+        QTest::newRow("another book") << false;
+    }
+    void loadBegunAheadIsTakenForItsPathOnly()
+    {
+        QFETCH(bool, samePath);
+        ReaderFixture f;
+        QTemporaryDir other;
+        BookRow first = standardBookRow(1);
+        first.header = QStringLiteral("Another book");
+        const QString otherBook = writeBookFile(other.path(), bookWith(1, first));
+        QVERIFY(!otherBook.isEmpty());
+        const QString ownBook = QDir::current().absoluteFilePath(QStringLiteral("VELMOR.MDB"));
+        RecordNavigator::loadAhead(samePath ? ownBook : otherBook);
+        QVERIFY(f.open());
+        QCOMPARE(f.records().recordCount(), qsizetype(standardBookRows().size()));
+        QCOMPARE(fieldText(f.records().field(FieldHeader)),
+                 standardBookRow(1).header.value_or(QString()));
+        RecordNavigator::dropLoadAhead();
+    }
+
     void layoutAtCreationSize()
     {
         ReaderFixture f;

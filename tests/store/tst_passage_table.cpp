@@ -1,6 +1,7 @@
 // The passage table's compact storage read back as it was given, and LIKE finds
 // that scan its runs of texts across rows, checked from every start against the
-// rows that match.
+// rows that match; each also on the table joined from parts of a few rows, as a
+// book read by several threads is.
 
 #include "criteria.h"
 #include "passages.h"
@@ -30,6 +31,20 @@ PassageTable tableOf(const Bodies& bodies)
     return table;
 }
 
+// The same table joined from parts of `partRows` rows each.
+PassageTable joinedTableOf(const Bodies& bodies, qsizetype partRows)
+{
+    const PassageTable whole = tableOf(bodies);
+    PassageTable joined;
+    for (qsizetype from = 0; from < bodies.size(); from += partRows) {
+        PassageTable part;
+        for (qsizetype i = from; i < std::min(from + partRows, bodies.size()); ++i)
+            part.push_back(whole[std::size_t(i)]);
+        joined.append(std::move(part));
+    }
+    return joined;
+}
+
 // Five hundred rows, of which the given ones hold the marker; its letter case
 // differs from the pattern's, and every tenth row is not Latin-1.
 Bodies manyRows(const QList<int>& marked)
@@ -57,6 +72,10 @@ private slots:
     void readsBack();
     void findsOverRows_data();
     void findsOverRows();
+
+private:
+    static void findsFromEveryRow(Recordset rs, const QString& criterion,
+                                  const QList<int>& matching);
 };
 
 void TestPassageTable::readsBack_data()
@@ -89,11 +108,13 @@ void TestPassageTable::readsBack()
                            value,
                            text(QStringLiteral("after"))};
     const PassageTable table = tableOf(bodies);
-    QCOMPARE(table.size(), std::size_t(bodies.size()));
-    for (qsizetype i = 0; i < bodies.size(); ++i) {
-        QCOMPARE(table.value(std::size_t(i), FieldBody), bodies[i]);
-        QCOMPARE(table[std::size_t(i)].fields[FieldHeader],
-                 text(QStringLiteral("Header %1").arg(i + 1)));
+    for (const PassageTable& t : {table, joinedTableOf(bodies, 1), joinedTableOf(bodies, 3)}) {
+        QCOMPARE(t.size(), std::size_t(bodies.size()));
+        for (qsizetype i = 0; i < bodies.size(); ++i) {
+            QCOMPARE(t.value(std::size_t(i), FieldBody), bodies[i]);
+            QCOMPARE(t[std::size_t(i)].fields[FieldHeader],
+                     text(QStringLiteral("Header %1").arg(i + 1)));
+        }
     }
     const PassageTable copy = table;
     QCOMPARE(copy.value(2, FieldBody), value);
@@ -148,6 +169,8 @@ void TestPassageTable::findsOverRows_data()
     QTest::newRow("marks at the edges of the scan's windows")
         << manyRows(edges) << "*zephyrquill*" << edges;
     QTest::newRow("one mark at the end") << manyRows({499}) << "*zephyrquill*" << QList<int>{499};
+    QTest::newRow("one mark in a text beyond Latin-1")
+        << manyRows({53}) << "*zephyrquill*" << QList<int>{53};
 }
 
 // Every find from every place lands on the nearest matching row in its direction,
@@ -162,8 +185,20 @@ void TestPassageTable::findsOverRows()
     for (qsizetype r = 0; r < bodies.size(); ++r)
         QCOMPARE(compiled.matches(bodies[r]), matching.contains(int(r)));
 
-    Recordset rs(tableOf(bodies));
-    const int count = int(bodies.size());
+    for (const qsizetype partRows : {qsizetype(0), qsizetype(1), qsizetype(2), qsizetype(7)}) {
+        const PassageTable table =
+            partRows == 0 ? tableOf(bodies) : joinedTableOf(bodies, partRows);
+        QCOMPARE(table.size(), std::size_t(bodies.size()));
+        findsFromEveryRow(Recordset(table), criterion, matching);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+void TestPassageTable::findsFromEveryRow(Recordset rs, const QString& criterion,
+                                         const QList<int>& matching)
+{
+    const int count = int(rs.recordCount());
     for (int start = 0; start < count; ++start) {
         int next = -1;
         for (int r = start + 1; r < count && next < 0; ++r)
