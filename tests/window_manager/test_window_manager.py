@@ -15,6 +15,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
@@ -503,18 +504,49 @@ class Splash(WindowManagerTest):
                 os.kill(WM_PID, signal.SIGSTOP)
                 stopped = True
             program = Program(book=book)
-            if seconds:
-                made = wait_for(lambda: splash_windows(program.pid, mapped=False), 10)
-                time.sleep(seconds)
-                os.kill(WM_PID, signal.SIGCONT)
-                stopped = False
+            made = wait_for(lambda: splash_windows(program.pid, mapped=False), 10)
+            with slowed_down(program.pid):
+                if seconds:
+                    time.sleep(seconds)
+                    os.kill(WM_PID, signal.SIGCONT)
+                    stopped = False
                 self.assertTrue(made, "no splash window was made:\n" + program.output())
-            yield program
+                yield program
         finally:
             if stopped:
                 os.kill(WM_PID, signal.SIGCONT)
             if program is not None:
                 program.close()
+
+
+@contextlib.contextmanager
+def slowed_down(pid, share=0.1, period=0.05):
+    """The process runs for share of every period: the book loads ahead of the
+    splash in a fraction of a second, and slowed down the steps after the
+    splash last long enough for the screen to be read while it stands."""
+    done = threading.Event()
+
+    def throttle():
+        while not done.is_set():
+            try:
+                os.kill(pid, signal.SIGSTOP)
+                time.sleep(period * (1 - share))
+                os.kill(pid, signal.SIGCONT)
+            except ProcessLookupError:
+                return
+            time.sleep(period * share)
+
+    thread = threading.Thread(target=throttle, daemon=True)
+    thread.start()
+    try:
+        yield
+    finally:
+        done.set()
+        thread.join()
+        try:
+            os.kill(pid, signal.SIGCONT)
+        except ProcessLookupError:
+            pass
 
 
 # --- centring ----------------------------------------------------------------
