@@ -89,6 +89,16 @@ struct JetDatabase::Private
                 return catalog.definition(tablePages[i], tables[i].name);
         failWith(QStringLiteral("The file \"%1\" has no table \"%2\".").arg(displayName, table));
     }
+
+    // The table's definition, with its columns listed into fields.
+    TableDef definition(const QString& table, std::vector<JetField>& fields)
+    {
+        TableDef def = definition(table);
+        fields.clear();
+        for (const ColumnDef& c : def.columns)
+            fields.push_back(c.field);
+        return def;
+    }
 };
 
 JetDatabase::JetDatabase() : d(std::make_unique<Private>()) {}
@@ -163,22 +173,14 @@ QStringList JetDatabase::tableNames(bool includeSystem) const
 
 bool JetDatabase::readFields(const QString& table, std::vector<JetField>& fields)
 {
-    return d->guard([&] {
-        const TableDef def = d->definition(table);
-        fields.clear();
-        for (const ColumnDef& c : def.columns)
-            fields.push_back(c.field);
-    });
+    return d->guard([&] { (void)d->definition(table, fields); });
 }
 
 bool JetDatabase::scanRows(const QString& table, std::vector<JetField>& fields,
                            const RowVisitor& visit)
 {
     return d->guard([&] {
-        const TableDef def = d->definition(table);
-        fields.clear();
-        for (const ColumnDef& c : def.columns)
-            fields.push_back(c.field);
+        const TableDef def = d->definition(table, fields);
         d->rows.scan(def, visit);
     });
 }
@@ -190,10 +192,7 @@ bool JetDatabase::scanRowsInParts(const QString& table, std::vector<JetField>& f
                                   const std::function<void(std::size_t part)>& done)
 {
     return d->guard([&] {
-        const TableDef def = d->definition(table);
-        fields.clear();
-        for (const ColumnDef& c : def.columns)
-            fields.push_back(c.field);
+        const TableDef def = d->definition(table, fields);
         d->rows.scanInParts(def, pagesPerPart, prepare, visit, done);
     });
 }
