@@ -36,11 +36,7 @@ void Rows::scan(const TableDef& def, const JetDatabase::RowVisitor& visit,
     // A moved row is read where it now stands, as every row is: its pointer row
     // only has to name it, and only it.
     QSet<quint32> named;
-    const auto claim = [&](const Pointer& p) {
-        if (named.contains(p.target))
-            failShared(p);
-        named.insert(p.target);
-    };
+    const auto claim = [&](const Pointer& p) { claimOnce(named, p); };
     if (readPages(def, pages, 0, pages.size(), wanted, visit, claim, m_counts))
         checkCount(def, m_counts);
 }
@@ -140,11 +136,8 @@ void Rows::scanInParts(const TableDef& def, int pagesPerPart,
             std::unique_lock lock(mutex);
             finished.wait(lock, [&] { return part.finished; });
         }
-        for (const Pointer& p : part.pointers) {
-            if (named.contains(p.target))
-                failShared(p);
-            named.insert(p.target);
-        }
+        for (const Pointer& p : part.pointers)
+            claimOnce(named, p);
         if (part.failure)
             std::rethrow_exception(part.failure);
         m_counts.plainRows += part.counts.plainRows;
@@ -160,8 +153,12 @@ void Rows::scanInParts(const TableDef& def, int pagesPerPart,
     checkCount(def, m_counts);
 }
 
-void Rows::failShared(const Pointer& p)
+void Rows::claimOnce(QSet<quint32>& named, const Pointer& p)
 {
+    if (!named.contains(p.target)) {
+        named.insert(p.target);
+        return;
+    }
     damaged(QStringLiteral("row %1 of page %2 points to a moved row that another row points to")
                 .arg(QString::number(p.row), QString::number(p.page)));
 }

@@ -4,6 +4,8 @@
 
 #include "jet_catalog.h"
 
+#include <QSet>
+
 namespace jet {
 
 class Rows
@@ -40,7 +42,8 @@ private:
                    const std::function<bool(const JetRow&)>& visit,
                    const std::function<void(const Pointer&)>& claim, JetScanCounts& counts);
     static void checkCount(const TableDef& def, const JetScanCounts& counts);
-    static void failShared(const Pointer& p);
+    // Notes the moved row p names in named; a row another pointer named already is damage.
+    static void claimOnce(QSet<quint32>& named, const Pointer& p);
     void crack(const TableDef& def, const uchar* r, int rowLen, quint32 n, int rowIndex,
                const std::vector<bool>* wanted, JetRow& out);
     JetValue columnValue(const ColumnDef& col, const uchar* s, qsizetype n);
