@@ -32,14 +32,12 @@ probe=$build/bench/bench_first_paint
 [ -x "$probe" ] || { echo "startup.sh: no bench_first_paint (is libxcb-damage0-dev installed?)" >&2; exit 1; }
 
 work=$(mktemp -d)
-xvfb_pid=
-wm_pid=
+# shellcheck source=../scripts/lib/private_xvfb.sh
+. "$repo/scripts/lib/private_xvfb.sh"
 dbus_pid=
 cleanup() {
   [ -n "$dbus_pid" ] && kill "$dbus_pid" 2>/dev/null
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null || true
+  stop_private_xvfb || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -55,18 +53,9 @@ write_big_book "$work/big.txt" "$big_rows"
 rm "$work/big.txt"
 big_bytes=$(stat -c %s "$work/big/VELMOR.MDB")
 
-# shellcheck source=../scripts/lib/private_xvfb.sh
-. "$repo/scripts/lib/private_xvfb.sh"
 start_private_xvfb "$work" 1024x768x24 || exit 1
 export DISPLAY=$xvfb_display
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
-  { echo "startup.sh: openbox did not start" >&2; cat "$work/openbox.log" >&2; exit 1; }
+start_openbox "$work" "$DISPLAY" || { echo "startup.sh: openbox did not start" >&2; exit 1; }
 
 # Settings are never saved (the programs are ended by a signal), so every
 # run of Velmor starts from the default settings.
