@@ -1,6 +1,7 @@
 #include "printing.h"
 
 #include "frm_print.h"
+#include "line_breaks.h"
 #include "platform.h"
 #include "twips.h"
 
@@ -116,11 +117,9 @@ void PreparePrinter(QPrinter& printer, int copies)
 
 void PrintText(QPrinter& printer, const QString& text)
 {
-    QString lines = text;
-    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     PreparePrinter(printer, printer.copyCount());
     const PrintWindow print;
-    print.window().txtPrint().setPlainText(lines);
+    print.window().txtPrint().setPlainText(withLineFeeds(text));
     QCoreApplication::processEvents();
     // A printer that makes its own copies gets one page; for one that does
     // not (a PDF file), the page is repeated.
