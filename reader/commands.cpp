@@ -21,12 +21,14 @@ namespace {
 constexpr std::array<qint16, 5> kFontSizes = {10, 14, 17, 24, 30};
 
 // Shows a window created on demand, or brings the open one to the front,
-// restored if it was minimised.
+// restored if it was minimised (to the size it had: a maximised one stays so).
 template <typename Window, typename Create> void showWindow(QPointer<Window>& window, Create create)
 {
     if (window) {
-        if (window->isMinimized())
-            window->showNormal();
+        if (window->isMinimized()) {
+            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+            window->show();
+        }
         window->raise();
         window->activateWindow();
         return;
