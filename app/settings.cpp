@@ -399,9 +399,7 @@ bool writeSettings(const QString& filePath, const SettingsRecord& record, QStrin
     if (!writeAll(int(file.handle()), ini.content(), error) || ::fsync(int(file.handle())) != 0) {
         if (error == 0)
             error = errno;
-        file.cancelWriting();
-        file.commit(); // removes the temporary file
-        return fail(reasonFor(error));
+        return fail(reasonFor(error)); // file, never committed, removes its temporary file
     }
     errno = 0;
     if (!file.commit())
