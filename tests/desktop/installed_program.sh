@@ -21,6 +21,13 @@
 # Exit status 77 (skipped) when the Debian packaging tools are missing.
 set -uo pipefail
 
+# A desktop has a session bus. Without one every Qt program starts dbus-launch
+# for its accessibility bridge and waits for it, which can hang on a busy
+# machine; so the test brings a private one, as a session would.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
+  exec dbus-run-session -- "$0" "$@"
+fi
+
 build=$(cd "$1" && pwd)
 app_id=example.lanternfield.Velmor
 arabic_caption="Velmor Words: From the Arabic"

@@ -14,6 +14,13 @@
 # Exit status 77 (skipped) when Xvfb, openbox, xdotool or xprop is missing.
 set -uo pipefail
 
+# A desktop has a session bus. Without one every Qt program starts dbus-launch
+# for its accessibility bridge and waits for it, which can hang on a busy
+# machine; so the test brings a private one, as a session would.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
+  exec dbus-run-session -- "$0" "$@"
+fi
+
 build=$(cd "$1" && pwd)
 arabic_caption="Velmor Words: From the Arabic"
 
