@@ -504,8 +504,8 @@ class Splash(WindowManagerTest):
                 os.kill(WM_PID, signal.SIGSTOP)
                 stopped = True
             program = Program(book=book)
-            made = wait_for(lambda: splash_windows(program.pid, mapped=False), 10)
             with slowed_down(program.pid):
+                made = wait_for(lambda: splash_windows(program.pid, mapped=False), 60)
                 if seconds:
                     time.sleep(seconds)
                     os.kill(WM_PID, signal.SIGCONT)
@@ -521,9 +521,9 @@ class Splash(WindowManagerTest):
 
 @contextlib.contextmanager
 def slowed_down(pid, share=0.1, period=0.05):
-    """The process runs for share of every period: the book loads ahead of the
-    splash in a fraction of a second, and slowed down the steps after the
-    splash last long enough for the screen to be read while it stands."""
+    """The process runs for share of every period, from its start: the book
+    loads ahead of the splash in a fraction of a second, and slowed down the
+    splash stands long enough to be seen made, and read while it stands."""
     done = threading.Event()
 
     def throttle():
