@@ -1,7 +1,6 @@
 #include "frm_splash.h"
 
 #include "center_form.h"
-#include "dialog_font.h"
 #include "icons.h"
 #include "twips.h"
 
@@ -9,6 +8,8 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTimer>
 #include <QWindow>
 
@@ -41,6 +42,25 @@ private:
     QEventLoop& m_loop;
 };
 
+// The splash's button. Only its edge around the picture is ever seen, so it
+// draws no caption: the splash then needs no font, and is painted while the
+// font database is still being filled.
+class CoveredButton final : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        painter.drawControl(QStyle::CE_PushButton, option);
+    }
+};
+
 } // namespace
 
 frmSplash::frmSplash(QWidget* parent)
@@ -58,7 +78,7 @@ frmSplash::frmSplash(QWidget* parent)
     Picture1->setPixmap(splashPicture(devicePixelRatioF()));
     Picture1->setAccessibleName(tr("The Velmor Words: Study Tool"));
 
-    Command1 = new QPushButton(QStringLiteral("Command1"), this);
+    Command1 = new CoveredButton(QStringLiteral("Command1"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(0, 0, width(), height());
     Command1->setFocusPolicy(Qt::NoFocus);
@@ -72,10 +92,6 @@ frmSplash::frmSplash(QWidget* parent)
 void frmSplash::showPainted()
 {
     show();
-    // The window manager maps the splash meanwhile: have the font database,
-    // which the splash and the main window need anyway (StartUp's thread may
-    // have filled it already).
-    dialogFont();
     QWindow* window = windowHandle();
     if (window && !window->isExposed()) {
         QEventLoop loop;

@@ -33,11 +33,12 @@ QString startUpFailureMessage()
 namespace {
 
 // Fills Qt's font database and loads its image-format plugins on a thread of
-// their own while the splash is made. Both are Qt's own, shared by every
-// thread and guarded there; the splash and the main window wait for them
-// where they need them, and they are needed: the windows' fonts, and the
-// style's pictures (the menu bar's extension arrow, the frames), whose reader
-// asks every plugin. Without a thread the windows load them as before.
+// their own while the splash, which needs neither, is made and painted. Both
+// are Qt's own, shared by every thread and guarded there; the main window
+// waits for them where it needs them, and they are needed: the windows'
+// fonts, and the style's pictures (the menu bar's extension arrow, the
+// frames), whose reader asks every plugin. Without a thread the windows load
+// them as before.
 std::future<void> prepareSharedResources()
 {
     try {
