@@ -6,6 +6,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -24,11 +25,29 @@ xcb_connection_t* x11Connection()
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_atom_t atom(xcb_connection_t* connection, const char* name)
+// The atoms asked for here, each named once: an atom keeps its number for as
+// long as the display runs, and asking costs a round trip to the X server.
+enum class Atom { RequestFrameExtents, Supported, FrameExtents };
+
+xcb_atom_t atom(xcb_connection_t* connection, Atom which)
 {
-    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    static const char* const names[] = {"_NET_REQUEST_FRAME_EXTENTS", "_NET_SUPPORTED",
+                                        "_NET_FRAME_EXTENTS"};
+    static xcb_connection_t* askedOn = nullptr;
+    static xcb_atom_t atoms[std::size(names)] = {};
+    if (askedOn != connection) {
+        // All asked at once: one round trip.
+        xcb_intern_atom_cookie_t cookies[std::size(names)];
+        for (std::size_t i = 0; i < std::size(names); ++i)
+            cookies[i] = xcb_intern_atom(connection, 0, uint16_t(std::strlen(names[i])), names[i]);
+        for (std::size_t i = 0; i < std::size(names); ++i) {
+            const Reply<xcb_intern_atom_reply_t> reply(
+                xcb_intern_atom_reply(connection, cookies[i], nullptr));
+            atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        }
+        askedOn = connection;
+    }
+    return atoms[std::size_t(which)];
 }
 
 Reply<xcb_get_property_reply_t> property(xcb_connection_t* connection, xcb_window_t window,
@@ -42,7 +61,7 @@ Reply<xcb_get_property_reply_t> property(xcb_connection_t* connection, xcb_windo
 bool supported(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t request)
 {
     const Reply<xcb_get_property_reply_t> reply =
-        property(connection, root, atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096);
+        property(connection, root, atom(connection, Atom::Supported), XCB_ATOM_ATOM, 4096);
     if (!reply || reply->format != 32)
         return false;
     const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
@@ -62,7 +81,7 @@ bool requestFrameExtents(QWidget& window)
     if (!connection)
         return false;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    const xcb_atom_t request = atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t request = atom(connection, Atom::RequestFrameExtents);
     if (!screen || request == XCB_ATOM_NONE || !supported(connection, screen->root, request))
         return false;
     xcb_client_message_event_t message{};
@@ -82,7 +101,7 @@ std::optional<QMargins> frameExtents(const QWidget& window, std::chrono::millise
     xcb_connection_t* connection = x11Connection();
     if (!connection || !window.internalWinId())
         return std::nullopt;
-    const xcb_atom_t name = atom(connection, "_NET_FRAME_EXTENTS");
+    const xcb_atom_t name = atom(connection, Atom::FrameExtents);
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
         const Reply<xcb_get_property_reply_t> reply =
@@ -100,6 +119,6 @@ std::optional<QMargins> frameExtents(const QWidget& window, std::chrono::millise
         // property itself is read again.
         if (std::chrono::steady_clock::now() >= deadline)
             return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::microseconds(250));
     }
 }

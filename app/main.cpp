@@ -10,6 +10,10 @@ int main(int argc, char** argv)
     static char fallbackName[] = "velmor";
     int qtArgc = 1;
     char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
+    // The main window's layout holds its menu bar: a desktop's shared menu
+    // bar would take it out (and asking the desktop for one costs a D-Bus
+    // round trip while the window is made).
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("Velmor"));
     QApplication::setOrganizationName(QStringLiteral("Velmor"));
