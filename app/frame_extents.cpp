@@ -6,8 +6,8 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <thread>
 

@@ -53,7 +53,10 @@ std::vector<JetTableData> bookTables()
 {
     std::vector<BookRow> rows;
     for (int i = 0; i < 90; ++i) {
-        BookRow r{i + 1, i % 7 == 0 ? std::optional<qint32>() : std::optional<qint32>(i)};
+        BookRow r;
+        r.mycounter = i + 1;
+        if (i % 7 != 0)
+            r.id = i;
         if (i % 5 != 1)
             r.header = QString(i * 37 % 256, QChar(u'a' + i % 26));
         if (i % 4 != 2)
@@ -84,7 +87,9 @@ std::optional<std::vector<JetRow>> readRows(JetDatabase& db, const QString& tabl
 
 BookFacts makeBook(JetVersion version)
 {
-    BookFacts b{version, version == JetVersion::Jet3 ? 2048 : 4096};
+    BookFacts b;
+    b.version = version;
+    b.pageSize = version == JetVersion::Jet3 ? 2048 : 4096;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("book.mdb"));
     if (!writeJetDatabase(path, bookTables(), version))
@@ -101,7 +106,8 @@ BookFacts makeBook(JetVersion version)
     // The user tables' definitions follow the catalog's (page 2) in the order written.
     quint32 next = 3;
     for (const QString& name : db.tableNames()) {
-        TableFacts t{name};
+        TableFacts t;
+        t.name = name;
         while (next < pages && b.file[qsizetype(next) * b.pageSize] != 0x02)
             ++next;
         t.definition = next++;
