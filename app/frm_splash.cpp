@@ -64,7 +64,8 @@ protected:
 } // namespace
 
 frmSplash::frmSplash(QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::X11BypassWindowManagerHint)
 {
     setObjectName(QStringLiteral("frmSplash"));
     setAccessibleName(tr("Velmor is starting"));
@@ -84,8 +85,11 @@ frmSplash::frmSplash(QWidget* parent)
     Command1->setFocusPolicy(Qt::NoFocus);
     Command1->lower();
 
-    // Load: centre it. WindowStaysOnTopHint keeps the splash above the
-    // other windows.
+    // Load: centre it. The splash bypasses the window manager: X maps it at
+    // once, where a managed window is drawn only when the manager has framed
+    // and mapped it, milliseconds later; and it lies above every managed
+    // window, the main window included, until it is gone.
+    // WindowStaysOnTopHint keeps it on top where the window manager has it.
     CenterForm(*this);
 }
 

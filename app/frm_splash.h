@@ -14,9 +14,10 @@ class frmSplash final : public QWidget
 public:
     explicit frmSplash(QWidget* parent = nullptr);
 
-    // Shows the window and returns once it is drawn on the screen: under a
-    // window manager the window can be drawn only when the manager has mapped
-    // it, so this waits for that, at most a short while, without taking input.
+    // Shows the window and returns once it is drawn on the screen: the window
+    // can be drawn only once the display has mapped it (on Wayland, once the
+    // compositor has), so this waits for that, at most a short while, without
+    // taking input.
     void showPainted();
 
     QLabel* Picture1 = nullptr;

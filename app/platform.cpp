@@ -41,9 +41,15 @@ void QtPlatform::message(QWidget* parent, const QString& text, MessageIcon icon)
 {
     QMessageBox box(boxIcon(icon), QStringLiteral("Velmor"), text, QMessageBox::Ok, parent);
     box.setWindowModality(Qt::ApplicationModal);
-    // Above every other window, the splash that stays on top while the
-    // program starts included, and with the keyboard focus.
+    // Above every other window, and with the keyboard focus. A window that
+    // bypasses the window manager (the splash while the program starts) lies
+    // above all the windows the manager stacks, the box included: it goes
+    // to the bottom instead.
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowFlags().testFlag(Qt::X11BypassWindowManagerHint))
+            window->lower();
+    }
     QTimer::singleShot(0, &box, [&box] {
         box.raise();
         box.activateWindow();
