@@ -136,7 +136,14 @@ void CenterForm(QWidget& window)
         placeCentred(window, QMargins());
         return;
     }
-    if (!window.findChild<QObject*>(QStringLiteral("CentreWhenFramed"), Qt::FindDirectChildrenOnly))
-        new CentreWhenFramed(window, requestFrameExtents(window));
+    askFrameAhead(window);
     placeCentred(window, frameExtents(window).value_or(knownFrame()));
+}
+
+void askFrameAhead(QWidget& window)
+{
+    if (window.windowFlags().testFlag(Qt::FramelessWindowHint) ||
+        window.findChild<QObject*>(QStringLiteral("CentreWhenFramed"), Qt::FindDirectChildrenOnly))
+        return;
+    new CentreWhenFramed(window, requestFrameExtents(window));
 }

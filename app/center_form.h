@@ -25,3 +25,8 @@ TwipsPosition centeredPosition(double screenWidth, double screenHeight, double w
 // window or the first window), and placed again when it gets its own frame.
 // Width and height are not changed.
 void CenterForm(QWidget& window);
+
+// Asks the window manager now for the frame it will draw around window, as
+// CenterForm(window) does when it is first called: a window that takes long
+// to make asks before it is made, and has the answer by the time it is shown.
+void askFrameAhead(QWidget& window);

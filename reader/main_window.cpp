@@ -31,6 +31,8 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("The Velmor Words (Written by ") +
                    QString::fromUtf8(kAuthorName) + QLatin1Char(')'));
     setWindowIcon(velmorIcon(VelmorIcon::Sun));
+    // The window manager answers while the controls are made.
+    askFrameAhead(*this);
 
     createControls();
     createMenus();
