@@ -464,9 +464,9 @@ class Splash(WindowManagerTest):
     CASES = [
         # name, how long the window manager is held up once the splash is made (seconds)
         ("window manager at its own pace", 0),
-        # Mapping then comes well after the program asked for it: a splash
-        # painted only when the program happens to see its exposure in time
-        # stays black while the book loads.
+        # A stopped window manager maps no window it manages: a splash that
+        # waited for it, and was painted only when the program happened to
+        # see its exposure in time, would stay black while the book loads.
         ("window manager slow to map the splash", 0.1),
     ]
 
