@@ -75,6 +75,13 @@ def stacking():
     return window_ids(root_property("_NET_CLIENT_LIST_STACKING").split("#", 1)[-1])
 
 
+def screen_stacking():
+    """Every window on the root window, managed frames and unmanaged windows
+    alike, bottom to top (xwininfo lists them top first)."""
+    listing = run("xwininfo", "-root", "-children").split("children:", 1)[-1]
+    return [int(h, 16) for h in re.findall(r"^\s+(0x[0-9a-fA-F]+)", listing, re.M)][::-1]
+
+
 def active_window():
     ids = window_ids(root_property("_NET_ACTIVE_WINDOW").split("#", 1)[-1])
     return ids[0] if ids else None
@@ -491,6 +498,34 @@ class Splash(WindowManagerTest):
                         break
                 self.assertTrue(painted, "the splash stayed unpainted until the first page was drawn")
                 self.assertIsNotNone(program.wait_main(timeout=180))
+
+    def test_splash_lies_over_the_main_window_until_it_is_gone(self):
+        # Slowed down, the program is stopped most of the time, and the window
+        # manager may map its main window while the splash still stands; a
+        # start that removes the splash first shows nothing, so a few are tried.
+        # The stacking is read from the X server: a main window mapped over the
+        # splash but not yet painted would still show the splash's pixels.
+        seen_together = False
+        for _ in range(8):
+            program = Program()
+            try:
+                with slowed_down(program.pid, share=0.02):
+                    self.assertTrue(wait_for(lambda: splash_windows(program.pid), 15),
+                                    "no splash window appeared:\n" + program.output())
+                    while splash := splash_windows(program.pid):
+                        main = [w for w in program.windows() if w.title == ARABIC_CAPTION]
+                        frame = frame_of(main[0]) if main else None
+                        order = screen_stacking()
+                        if frame in order and splash[0].id in order:
+                            seen_together = True
+                            self.assertGreater(order.index(splash[0].id), order.index(frame),
+                                               "the main window lies over the splash")
+                self.assertIsNotNone(program.wait_main())
+            finally:
+                program.close()
+            if seen_together:
+                break
+        self.assertTrue(seen_together, "the main window never stood beside the splash")
 
     @contextlib.contextmanager
     def window_manager_held_up(self, book, seconds):
