@@ -1,13 +1,13 @@
 #include "platform.h"
 
+#include "print_module.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QFont>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QMessageBox>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QTimer>
 #include <QWidget>
 
@@ -94,8 +94,10 @@ std::optional<FontChoice> QtPlatform::chooseFont(QWidget* parent, const FontChoi
 
 bool QtPlatform::choosePrinter(QWidget* parent, QPrinter& printer)
 {
-    QPrintDialog dialog(&printer, parent);
-    return dialog.exec() == QDialog::Accepted;
+    // Qt's print support lives in the printing module, which made printer.
+    QString error;
+    const PrintModule* module = printModule(&error);
+    return module && module->choosePrinter(parent, printer);
 }
 
 void QtPlatform::endAtOnce()

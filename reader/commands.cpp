@@ -6,10 +6,10 @@
 #include "frm_headers.h"
 #include "frm_options.h"
 #include "frm_temp_window.h"
-#include "printing.h"
 
 #include "globals.h"
 #include "platform.h"
+#include "print_module.h"
 
 #include <QAction>
 #include <QApplication>

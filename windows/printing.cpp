@@ -10,6 +10,7 @@
 #include <QPicture>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QPrinter>
 
 #include <algorithm>
@@ -29,11 +30,12 @@ PrinterProperties& printerObject()
 // The common chooser, as the print command uses it.
 struct PrinterChooser
 {
+    Platform& platform;
     bool CancelError = false; // on: Cancel is reported as a failure
 
     void ShowPrinter(QWidget* parent, QPrinter& printer) const
     {
-        if (!platform().choosePrinter(parent, printer) && CancelError)
+        if (!platform.choosePrinter(parent, printer) && CancelError)
             throw PrintError("Cancel was selected.");
     }
 };
@@ -127,9 +129,9 @@ void PrintText(QPrinter& printer, const QString& text)
     printWindowImage(printer, print.window(), pages);
 }
 
-void printPage(QWidget* parent, const QString& text)
+void printPage(Platform& platform, QWidget* parent, const QString& text)
 {
-    PrinterChooser cdlPrint;
+    PrinterChooser cdlPrint{platform};
     cdlPrint.CancelError = true;
     try {
         QPrinter printer(QPrinter::HighResolution);
@@ -138,4 +140,10 @@ void printPage(QWidget* parent, const QString& text)
     } catch (const std::exception&) {
         // Cancel, no printer, a printer error: the command ends without a message.
     }
+}
+
+bool showPrinterDialog(QWidget* parent, QPrinter& printer)
+{
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
 }

@@ -1,11 +1,14 @@
 #pragma once
 // Printing the main window's page: the printer chooser, the printer's
-// settings, and the print window whose image is sent to the printer.
+// settings, and the print window whose image is sent to the printer. This is
+// the printing module's code (print_module.h); only it and the tests link
+// Qt's print support.
 
 #include <QString>
 
 #include <stdexcept>
 
+class Platform;
 class QPrinter;
 class QWidget;
 
@@ -44,4 +47,7 @@ void PrintText(QPrinter& printer, const QString& text);
 
 // The "&Print" command: shows the printer chooser through the platform seam
 // (cdlPrint), then prints text; Cancel or any failure ends silently.
-void printPage(QWidget* parent, const QString& text);
+void printPage(Platform& platform, QWidget* parent, const QString& text);
+
+// Qt's printer chooser on printer, modal to parent. false: cancelled.
+bool showPrinterDialog(QWidget* parent, QPrinter& printer);

@@ -1,4 +1,5 @@
 #include "platform.h"
+#include "print_module.h"
 #include "scripted_platform.h"
 #include "tests.h"
 
@@ -108,6 +109,38 @@ private slots:
         QCOMPARE(chosen.has_value(), expected.isValid());
         if (chosen)
             QCOMPARE(chosen->rgb(), expected.rgb());
+    }
+
+    // The printing module as the program loads it, and what it is told
+    // when a file is missing or is not the module.
+    void printModuleLoading_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("error"); // empty: loaded
+        QTest::newRow("the module as built")
+            << QStringLiteral(VELMOR_BINARY_DIR "/lib/velmor/libvelmor-print.so") << QString();
+        QTest::newRow("no such file")
+            << QStringLiteral("/nonexistent/libvelmor-print.so")
+            << QStringLiteral("/nonexistent/libvelmor-print.so: cannot open shared object file");
+        QTest::newRow("a library that is not the module")
+            << QStringLiteral("libz.so.1")
+            << QStringLiteral("libz.so.1 has no entry point velmorPrintModule.");
+    }
+
+    void printModuleLoading()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, error);
+        QString said;
+        const PrintModule* module = loadPrintModule(QFile::encodeName(file).constData(), &said);
+        if (error.isEmpty()) {
+            QVERIFY2(module, qPrintable(said));
+            QCOMPARE(module->abi, kPrintModuleAbi);
+            QVERIFY(module->printPage && module->choosePrinter);
+        } else {
+            QVERIFY(!module);
+            QVERIFY2(said.startsWith(error), qPrintable(said));
+        }
     }
 
     // Other tests rely on this: the windows vanish without close handling, the

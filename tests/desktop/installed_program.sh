@@ -77,7 +77,8 @@ esac
 depends=$(field Depends)
 echo "Depends: $depends"
 # Named packages and the ones dpkg-shlibdeps must have found in the program.
-for dep in fonts-liberation libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
+# Print support is the printing module's, so this also shows it was scanned.
+for dep in fonts-liberation libqt6widgets6 libqt6gui6 libqt6core6 libqt6printsupport6 libc6; do
   grep -Eq "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep"
 done
 
@@ -99,6 +100,8 @@ dpkg -x "$deb" "$root" || fail "dpkg -x could not unpack the package"
 
 # --- the installed files ----------------------------------------------------
 [ -x "$root/usr/bin/velmor" ] || fail "usr/bin/velmor is missing or not executable"
+print_modules=("$root"/usr/lib/*/velmor/libvelmor-print.so)
+[ -f "${print_modules[0]}" ] || fail "usr/lib/<triplet>/velmor/libvelmor-print.so (the printing module) is missing"
 [ -f "$root/usr/share/velmor/VELMOR.MDB" ] ||
   fail "usr/share/velmor/VELMOR.MDB is missing (the data room's install rule)"
 desktop=$root/usr/share/applications/$app_id.desktop
@@ -287,10 +290,20 @@ if command -v openbox >/dev/null && command -v xdotool >/dev/null; then
   DISPLAY=$display xdotool type --delay 20 "$own_word"
   DISPLAY=$display xdotool key Return
   wait_for_title "$persian_caption"
-  stop_program
-  [ "$seen_title" = "$persian_caption" ] ||
+  [ "$seen_title" = "$persian_caption" ] || {
+    stop_program
     fail "searching '$own_word' did not reach the reader's own book's Persian passage (title seen: '${seen_title:-none}'): the book in XDG_DATA_HOME was not the one read"
+  }
   echo "reader's own book in XDG_DATA_HOME: read before the installed one ('$own_word' found in the Persian section)"
+  # The print command loads the installed printing module: Qt's printer
+  # chooser opens, where a missing module brings a message box instead.
+  DISPLAY=$display xdotool key ctrl+p
+  wait_for_title Print
+  DISPLAY=$display xdotool key Escape
+  stop_program
+  [ "$seen_title" = Print ] ||
+    fail "the print command did not open the printer chooser (seen: '${seen_title:-none}'): the installed printing module was not loaded"
+  echo "print command: the installed printing module opens the printer chooser"
 else
   skip "openbox or xdotool is not installed: the reader's own book was not tried"
 fi

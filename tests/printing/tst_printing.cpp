@@ -171,7 +171,7 @@ QString TestPrinting::printThroughChooser(const QString& text, int copies,
 {
     const QString pdf = m_dir->filePath(QStringLiteral("page.pdf"));
     (*m_platform)->printerAnswers.push_back(PrinterAnswer{pdf, copies, orientation});
-    printPage(nullptr, text);
+    printPage(platform(), nullptr, text);
     return pdf;
 }
 
@@ -300,7 +300,7 @@ void TestPrinting::failuresPrintNothing()
     else
         (*m_platform)->printerAnswers.push_back(PrinterAnswer{pdf, copies, QPageLayout::Portrait});
 
-    printPage(nullptr, QStringLiteral("Not to be printed"));
+    printPage(platform(), nullptr, QStringLiteral("Not to be printed"));
 
     QCOMPARE((*m_platform)->printerRequests.size(), 1);
     QVERIFY(!QFile::exists(pdf));

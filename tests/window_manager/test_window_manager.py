@@ -26,6 +26,8 @@ DISPLAY = os.environ.get("DISPLAY", "")
 PROGRAM = os.environ.get("VELMOR_PROGRAM", "")
 DB_TOOL = os.environ.get("VELMOR_DB_TOOL", "")
 SAMPLE_BOOK = os.environ.get("VELMOR_SAMPLE_BOOK", "")
+# The printing module, which the program loads from lib/velmor beside itself.
+PRINT_MODULE = os.environ.get("VELMOR_PRINT_MODULE", "")
 # The window manager that under_openbox.sh started.
 WM_PID = int(os.environ.get("VELMOR_WM_PID", "0"))
 
@@ -294,13 +296,14 @@ class Program:
     """The program started in a scratch directory of its own.
 
     The program file is copied into the scratch directory, so that no book
-    lies beside it; the book (a path, or None for none) is put into the
+    lies beside it, with its printing module in lib/velmor beside it unless
+    print_module is false; the book (a path, or None for none) is put into the
     current directory, and the settings file into a private XDG_CONFIG_HOME.
     The data directories are empty ones, so that neither a reader's own
     book nor an installed one stands in for a missing book.
     """
 
-    def __init__(self, book=SAMPLE_BOOK, settings=None, args=(), env=None):
+    def __init__(self, book=SAMPLE_BOOK, settings=None, args=(), env=None, print_module=True):
         self.dir = tempfile.mkdtemp(prefix="velmor-wm-")
         self.cwd = os.path.join(self.dir, "cwd")
         self.config = os.path.join(self.dir, "config")
@@ -309,6 +312,10 @@ class Program:
         os.makedirs(os.path.join(self.dir, "bin"))
         self.program = os.path.join(self.dir, "bin", "velmor")
         shutil.copy(PROGRAM, self.program)
+        if print_module:
+            modules = os.path.join(self.dir, "bin", "lib", "velmor")
+            os.makedirs(modules)
+            shutil.copy(PRINT_MODULE, modules)
         if book:
             shutil.copy(book, os.path.join(self.cwd, "VELMOR.MDB"))
         if settings is not None:
@@ -822,6 +829,36 @@ class ClosingTheMainWindow(WindowManagerTest):
         self.assertIsNone(program.wait_exit(2))
         subprocess.run(["wmctrl", "-i", "-c", hex(temp.id)], check=True, timeout=30)
         self.assertEqual(program.wait_exit(), 0)
+
+
+# --- printing -------------------------------------------------------------------
+
+class Printing(WindowManagerTest):
+    """The print command loads its module on the first print."""
+
+    def test_print_opens_the_chooser_or_says_why_it_cannot(self):
+        for name, print_module in (("module beside the program", True), ("no module", False)):
+            with self.subTest(name), Program(print_module=print_module) as program:
+                main = program.wait_main()
+                self.assertIsNotNone(main, "the main window did not appear:\n" + program.output())
+                key("ctrl+p")
+                if print_module:
+                    shown = program.wait_window(lambda w: w.title == "Print" and "DIALOG" in w.types, 10)
+                    self.assertIsNotNone(shown, "the printer chooser did not open:\n" + program.output())
+                    self.assertIsNone(program.wait_message(1), "a message box came with the chooser")
+                    key("Escape")
+                else:
+                    shown = program.wait_message(10)
+                    self.assertIsNotNone(shown, "no message says printing is not available")
+                    label = find_accessible(program.accessible(), role="label",
+                                            name=lambda n: n.startswith("Printing is not available"))
+                    self.assertIsNotNone(label, "the message box does not say why nothing prints")
+                    key("Return")
+                self.assertTrue(wait_for(lambda: all(w.id != shown.id for w in program.windows()), 5),
+                                f"{shown} did not close")
+                self.assertTrue(wait_for(lambda: active_window() == main.id, 5),
+                                "the main window did not get the keys back")
+                self.assertIsNone(program.process.poll(), "the program ended")
 
 
 # --- no command line -----------------------------------------------------------
