@@ -7,6 +7,8 @@
 
 #include <dlfcn.h>
 
+#include <vector>
+
 const PrintModule* loadPrintModule(const char* file, QString* error)
 {
     // RTLD_NOW: a module that lacks a symbol fails here, not in the middle of
@@ -36,16 +38,40 @@ const PrintModule* loadPrintModule(const char* file, QString* error)
 
 namespace {
 
+// The directories the dynamic loader searches for the program's own
+// libraries: LD_LIBRARY_PATH, the program's run path (the tests and benches
+// have one) and the system's. Asked of the loader rather than left to dlopen,
+// which searches the run path of its caller, and a sanitizer's dlopen wrapper
+// is a caller without one.
+QStringList programLibraryPath()
+{
+    void* program = dlopen(nullptr, RTLD_LAZY | RTLD_NOLOAD);
+    Dl_serinfo size{};
+    if (!program || dlinfo(program, RTLD_DI_SERINFOSIZE, &size) != 0)
+        return {};
+    std::vector<char> buffer(size.dls_size);
+    auto* info = reinterpret_cast<Dl_serinfo*>(buffer.data());
+    *info = size;
+    QStringList dirs;
+    if (dlinfo(program, RTLD_DI_SERINFO, info) == 0) {
+        for (unsigned i = 0; i < info->dls_cnt; ++i)
+            dirs << QFile::decodeName(info->dls_serpath[i].dls_name);
+    }
+    return dirs;
+}
+
 // The module beside the program's libraries as installed, else beside the
-// program as built; else the name alone, which the dynamic loader looks for
-// along the run path (the tests and benches have one) and in the system's
-// library directories.
+// program as built, else on the program's library path; else the name alone,
+// which dlopen also looks for in the system's library cache.
 QByteArray printModulePath()
 {
     const QString programDir = QCoreApplication::applicationDirPath();
-    for (const char* dir : {VELMOR_INSTALLED_MODULE_DIR, VELMOR_BUILT_MODULE_DIR}) {
-        const QString path = QStringLiteral("%1/%2/%3").arg(
-            programDir, QLatin1StringView(dir), QLatin1StringView(kPrintModuleFile));
+    QStringList dirs;
+    for (const char* dir : {VELMOR_INSTALLED_MODULE_DIR, VELMOR_BUILT_MODULE_DIR})
+        dirs << programDir + QLatin1Char('/') + QLatin1StringView(dir);
+    dirs << programLibraryPath();
+    for (const QString& dir : std::as_const(dirs)) {
+        const QString path = dir + QLatin1Char('/') + QLatin1StringView(kPrintModuleFile);
         if (QFileInfo::exists(path))
             return QFile::encodeName(path);
     }
