@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fonts of the windows: the controls' dialog font, and the reader's
 // display font from the settings record.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The frame a window manager will give a window, asked for before the window
 // is shown, so that the window can be placed once, frame included.

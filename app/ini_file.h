@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An INI file that is also the reader's: it is kept as the bytes it was read
 // from, and a change rewrites only the lines of the entries it changes, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The maker's details, shown in the About box and in the failure messages.
 // The maker is fictional.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The platform seam: what is modal or ends the process. Production code uses
 // QtPlatform; tests install a scripted implementation that records every

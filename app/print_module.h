@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Printing is a module of its own, libvelmor-print.so, loaded on the first
 // print, so that Qt's print support is neither loaded nor bound while the

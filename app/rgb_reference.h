@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Colours are kept as RGB references: red in the lowest byte, then green, then
 // blue, the top byte 0.

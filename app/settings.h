@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The settings store: gSettings to and from
 // $XDG_CONFIG_HOME/Velmor/Velmor.ini (default ~/.config/Velmor/Velmor.ini),

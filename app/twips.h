@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Window and control measures are kept in twips; 15 twips make one logical
 // pixel. Every conversion between the two goes through these functions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finds on the passage recordset beside SQLite scanning the same rows in the same
 // run, from 160 to 1 000 000 rows; and the hand-written LIKE matcher beside the same
 // patterns translated to QRegularExpression. bench/README.md has the commands and

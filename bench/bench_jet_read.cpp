@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading tblMain of a big book with the Jet reader, as the program loads it:
 // open the file, then scan every row. The books (100 000 passages in Jet 4, and
 // 40 000 in Jet 3, the sizes bench/README.md's figures were taken at; bodies

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading a big book: loadPassageTable on a Jet 4 file of 100 000 passages of
 // about 330 characters, written by `velmor-db build` from a generated source.
 // Reports the time of a load and what the loaded book holds in memory beside the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing a page in the real main window under the offscreen platform: a page
 // of 1 and of 10 passages, and one step of a thumb drag with one passage per
 // page (drawn and painted), which must stay well inside a 60 Hz frame.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file with a large section the program does not own (about
 // 70 MB of a reader's own entries after [Settings]): loading it, saving it,
 // and, as the floor of any atomic save, copying it through QSaveFile; and the

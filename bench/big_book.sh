@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the benches that need a long book.
 #
 # write_big_book FILE ROWS writes the source of a book of ROWS passages (see

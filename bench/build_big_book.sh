@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Whole-process benchmark: `velmor-db build` of a book of 1 000 000 passages
 # (bodies of about 330 characters) beside a book of 100 000, run by run
 # interleaved. Prints the median wall time and peak resident memory of each and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Whole-process benchmark: `velmor-db dump` beside Debian's `mdb-export` on the
 # same Jet 4 file of 100 000 rows (bodies of about 330 characters), written by
 # the project's writer. Prints the median and best wall time of RUNS runs of

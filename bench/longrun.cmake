@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Long runs: thousands of openings and closings of the secondary windows and
 # page draws, with the process's memory sampled on the way (bench/README.md).
 add_executable(bench_longrun ${CMAKE_CURRENT_LIST_DIR}/longrun/longrun.cpp)

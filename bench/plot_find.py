@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws bench_find's find times against the number of rows, beside SQLite's.
 
     bench/plot_find.py FIND.json [OUT.png]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Whole-process start-up on an X server (bench/startup.sh): the baseline window
 # and the probe that times a program to its main window's first paint.
 add_executable(bench_startup_bare ${CMAKE_CURRENT_LIST_DIR}/startup/bare_window.cpp)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Start-up as the reader waits for it: each program is started as a whole
 # process on a private X server (Xvfb) with a window manager (openbox), and
 # timed by bench_first_paint from just before it starts to the first drawing

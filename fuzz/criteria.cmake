@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The criterion parser and LIKE matcher fuzzer, with the store's rule sources.
 velmor_add_fuzzer(fuzz_criteria ${PROJECT_SOURCE_DIR}/store
                   ${CMAKE_CURRENT_LIST_DIR}/fuzz_criteria.cpp

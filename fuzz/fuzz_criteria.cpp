@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The criterion parser and the LIKE matcher against arbitrary texts. The input is
 // one mode byte, then a criterion, a zero byte and a field text; mode bit 0 reads
 // both texts as raw UTF-16 (which can hold lone surrogates), otherwise as UTF-8.

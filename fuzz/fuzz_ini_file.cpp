@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file's INI reader and writer on arbitrary files. The input is one
 // byte n, then n bytes of a value (UTF-8), then the file. Besides not crashing,
 // the target checks:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Damages a book written by the project's writer and checks that the reader
 // never reads damage as data. The input is a list of patches to one of two
 // books (Jet 3 or Jet 4, each with tblMain and a second table):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opens a database from the input bytes and reads every table of its catalog,
 // system tables included. The reader must turn any input into rows or an error,
 // and reading a table in parts on several threads must give the same rows, or

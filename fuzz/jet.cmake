@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Jet reader fuzzer.
 include(${PROJECT_SOURCE_DIR}/store/jet_sources.cmake)
 velmor_add_fuzzer(fuzz_jet_reader ${PROJECT_SOURCE_DIR}/store

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one libFuzzer target for a set time.
 #   fuzz/run_fuzzer.sh TARGET SECONDS [libFuzzer options...]
 # TARGET is the corpus name (jet for fuzz_jet_reader, jet-damage for fuzz_jet_damage). The fuzzer is built with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether reading a table in parts on several threads gives what reading it
 // page after page gave: the same rows to the bit, or the same error.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes run-time seeds for the Jet reader fuzzer in the folder $1: the sample
 # book, a short book with a long body and a book of headers of every length,
 # written by velmor-db build in both formats, and pieces cut from the real Access files (which are never copied

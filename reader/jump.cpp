@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The section jump: the two option buttons fill the list of passage numbers,
 // an entry of the list jumps to its passage.
 

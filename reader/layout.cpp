@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's controls at their design places, and the resize rule that
 // re-arranges them.
 

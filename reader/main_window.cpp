@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's Load and Unload handling and the events it watches for its
 // controls.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The reader window: the framed page text above, the search, paging and
 // section-jump frames below, the menu bar, and the record navigator that owns

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu bar, its shortcut keys, and the window's own keys.
 
 #include "main_window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Moving between pages with the scroll bar, and the page size menu.
 
 #include "main_window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The record navigator datVelmor: a bar with first, previous, next and last
 // buttons around its caption. It opens the passage database, owns the one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing the page: the texts of the records that begin at the current record,
 // the caption of their section, and the settings that dress the text area.
 

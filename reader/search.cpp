@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text search: the four find buttons and Enter in the search box.
 
 #include "main_window.h"

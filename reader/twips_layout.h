@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window's resize rule, in twips and floating point, apart from any
 // widget so that it can be checked on its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's pictures, drawn at build time from the SVG files of this room
 // at every size the windows use, and stored ready to show.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's pictures as they are stored in its resources: drawn at build
 // time and kept uncompressed, so that showing one costs a copy, not a decoder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders an SVG picture at build time into PNG files (for the desktop) or
 // into the program's own stored picture form (picture_format.h, for files
 // ending in .vpix):

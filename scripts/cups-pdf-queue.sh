@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the CUPS scheduler (when it is not running) with a cups-pdf queue
 # "VelmorPDF" as the default printer, so that the printing tests can print
 # through a real queue. Safe to run again; prints nothing when all is well.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Velmor and takes the pictures in docs/screenshots/: the main window,
 # the options dialog (Ctrl+O), the all-headers window (Ctrl+H) and the About box
 # (Alt+H, A). Each picture comes from a fresh start of the real program on a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs every Debian 12 package that Velmor's build, tests, benchmarks and fuzzers need.
 # Safe to run again; prints nothing and touches no package list when everything is already
 # there. Run it as an ordinary user: it asks sudo for root only to install what is missing

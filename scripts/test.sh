@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Velmor and runs every test: the Qt Test suites through ctest, then the
 # same suites again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The criterion texts the finds take, compiled once and evaluated row by row.
 // Internal to the store (the fuzzer and the benchmark use it too).

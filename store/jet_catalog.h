@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The catalog layer of the Jet reader: table definitions (a table's columns and
 // the pointer to its usage map) and the catalog MSysObjects that lists the tables.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Facts every layer of the Jet reader shares: where the two layouts keep their
 // fields, little-endian reading, the column types, and the failure the layers

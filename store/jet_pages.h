@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The page layer of the Jet reader: the file (or bytes in memory) as pages, the
 // header on page 0, the row table of a page, and the usage maps that list a

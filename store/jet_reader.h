@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Velmor's own read-only reader of Access (Jet) database files: Jet 3
 // (Access 97), Jet 4 (Access 2000 to 2003) and the unencrypted ACE formats that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The row layer of the Jet reader: the live rows of a table's data pages, moved
 // rows, and a row's bytes split into its columns' values.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Jet reader's sources, also compiled into its fuzzer (fuzz/jet.cmake).
 set(velmor_jet_sources
   ${CMAKE_CURRENT_LIST_DIR}/jet_reader.h ${CMAKE_CURRENT_LIST_DIR}/jet_reader.cpp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The value layer of the Jet reader: a column's stored bytes as a value. Text in
 // the file's code page (Jet 3) or in UTF-16, plain or compressed (Jet 4), fixed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The passage store: the rows of tblMain held in memory, the rules for reading
 // numbers from them, and the one cursor (Recordset) that every part of the

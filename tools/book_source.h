@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The book's text source, the input of velmor-db build (tools/README.md
 // describes the format): records of mycounter, id, header and body.

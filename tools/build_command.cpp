@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velmor-db build: turns a book source (tools/README.md describes it) into tblMain.
 
 #include "book_source.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The commands of velmor-db. Each takes the arguments after its name, prints
 // its output to stdout and its errors to stderr, and returns the exit code.

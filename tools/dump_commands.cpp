@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velmor-db tables and dump: list and print the tables of any Access file with
 // the store's own reader. The output format is described in docs/velmor-db.md.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writes Access (Jet 3 or Jet 4) database files: the project's sample book and
 // the test fixtures. It writes whatever rows it is given (Nulls anywhere,

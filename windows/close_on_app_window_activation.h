@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Closes a window when another window of this program becomes the active one,
 // as the options dialog and the About box do. Modal windows (the choosers and

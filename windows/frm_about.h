@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The About box: the title, a notice with the maker's web address, telephone
 // number and e-mail address, and "&Close".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The all-headers window: every passage header of the book in database order,
 // under two section headings; a double-click or Enter on a row moves the main

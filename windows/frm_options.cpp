@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "frm_options.h"
 
 #include "close_on_app_window_activation.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Options dialog: the reader's display settings (paragraphs per page,
 // font, text and background colour) edited in a working copy with a live

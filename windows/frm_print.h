@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The borderless print window: its one text box holds the text to print, and
 // the window's image is what goes to the printer.

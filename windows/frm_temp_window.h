@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The temporary window: a scratch copy of the page the main window showed when
 // it was opened, in the reader's font, to select, edit and copy from.

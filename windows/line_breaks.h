@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a text with CR LF line breaks is held by a plain text box, which breaks
 // a line at CR LF, at a lone CR and at a lone LF alike.

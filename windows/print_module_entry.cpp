@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printing module's one exported symbol.
 
 #include "print_module.h"

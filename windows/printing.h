@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Printing the main window's page: the printer chooser, the printer's
 // settings, and the print window whose image is sent to the printer. This is

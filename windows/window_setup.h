@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the secondary windows share in setting themselves up: their geometry,
 // kept in twips as designed, the names of their controls, and the font of the

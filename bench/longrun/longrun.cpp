@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Long runs of the whole program under the offscreen platform: each secondary
 // window opened from its menu and closed with its own button many times, then
 // many page draws, with the resident set size (VmRSS) and the heap in use

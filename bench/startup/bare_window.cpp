@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up bench's baseline: a bare Qt main window with a text box holding
 // one paragraph, the size of Velmor's main window. It runs until it is ended.
 #include <QApplication>

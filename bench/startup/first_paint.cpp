@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts a program and waits for the first drawing into its main window, seen
 // from outside the program as the X server's Damage extension reports it:
 //

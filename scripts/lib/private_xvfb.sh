@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by scripts that need an X server of their own.
 #
 # start_private_xvfb SCRATCH_DIR WIDTHxHEIGHTxDEPTH starts Xvfb on a display

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stands in for a desktop clipboard manager on an X display: it owns the
 // CLIPBOARD_MANAGER selection, starts the program given on its command line
 // and, when that program asks it to SAVE_TARGETS, fetches the clipboard text

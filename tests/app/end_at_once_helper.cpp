@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ends at once from inside a key handler and leaves markers in the directory
 // given as its argument: "closed" if close handling ran, "after" if code after
 // the call ran, "returned" if the event loop came back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves two records by turns into the settings file given as its argument,
 // until it is killed. Prints "saving" once the first save is done, so that
 // the test kills it inside the loop rather than during start-up.

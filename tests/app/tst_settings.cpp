@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ini_file.h"
 #include "scripted_platform.h"
 #include "settings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's windows as the desktop tests open them: the main window on a
 // small book written into a temporary directory that is made the current

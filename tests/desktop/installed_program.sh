@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from a build folder, checks it with lintian,
 # unpacks it into a scratch root and checks it as an installed desktop program:
 # the package's fields, dependencies and changelog, the manual pages, the book

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The settings messages on a real desktop: the built program on a private X
 # server with openbox, driven by real key presses.
 #

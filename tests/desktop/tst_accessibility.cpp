@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every control a keyboard user can reach must tell a screen reader what it
 // is: walks the accessibility tree of each window and lists every focusable
 // control without an accessible name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows at high device pixel ratios (QT_SCALE_FACTOR, set by the ctest
 // entry before the application starts) and with larger application fonts:
 // the main window's twips layout keeps its proportions in device-independent

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds every input of a Jet fuzz corpus (VELMOR_FUZZ_CORPUS) to its fuzz
 // target's entry function, built with the normal compiler, so each fault the
 // fuzzer once found stays fixed.

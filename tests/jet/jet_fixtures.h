@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small Jet files written by the project's writer, and the few raw-byte facts
 // the damage tests need to break them in a chosen place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velmor-db tables and dump as a user runs them: the output formats, and a
 // message on stderr with a non-zero exit for each failure.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Damage is never read as data: a book of two tables written by the project's
 // writer, broken in one chosen place. The table that owns the place fails with
 // its exact message, every other table (the catalog's own included) reads as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening the book: loadPassageTable on written books, on books broken in
 // chosen places, and on files that are no book at all. Every failure has its
 // exact text, and the file is left as it was.

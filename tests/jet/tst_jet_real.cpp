@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader against Debian's mdbtools on the real Access files: every table,
 // system tables included, the same rows and values.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader on files the project's writer made, in both formats: every column
 // type, Null told apart from empty, texts that need care, Jet 3 rows around the
 // 256-byte boundary; and the same tables as mdb-export reads them.

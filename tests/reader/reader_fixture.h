@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A real main window on a book written into a temporary directory that is
 // made the current directory, with a scripted platform and a private

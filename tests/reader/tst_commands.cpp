@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu commands: exit, copy, font size, and opening the other windows.
 
 #include "reader_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing pages, the fatal drawing failure, and moving between pages.
 
 #include "reader_fixture.h"

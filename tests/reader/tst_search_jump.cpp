@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text search and the section jump.
 
 #include "reader_fixture.h"

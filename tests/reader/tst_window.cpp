@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's controls, layout, menus and keys.
 
 #include "reader_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One run of the whole program for the reliability tests: a fresh temporary
 // directory that is made the current directory (the database is looked up

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Damaged inputs, end to end through StartUp(): databases that cannot be
 // opened, records with Null numbers met while the reader moves, and settings
 // files that are broken or cannot be written. Whatever the damage, the program

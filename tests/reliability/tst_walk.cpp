@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A long random walk of reader actions on the real main window, started
 // through StartUp(). After every action the window is compared with a small
 // model of the book (walk_model.h) that also predicts where each action

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An independent model of the book for the random walk: the rows in reading
 // order, the page text and caption that a current record and a page size give,

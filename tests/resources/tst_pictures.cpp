@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stored picture form (picture_format.h) and the pictures the build
 // stores for the windows.
 #include "icons.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # On a machine where everything is installed, scripts/setup.sh run by an
 # unprivileged user, and then by root when this test runs as root, must end
 # with status 0, print nothing and leave apt's package lists alone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up as a whole: the first run, stored settings that break it, a missing
 // database, and which ways of ending keep the settings.
 #include "fixtures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds every file of a fuzzer corpus folder to the fuzzer's entry function once.
 // The entry function aborts on a fault, which fails the test.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The number-reading rule, the field texts, and the criterion parser and LIKE
 // matcher on single field values.
 

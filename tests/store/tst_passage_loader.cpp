@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading tblMain: the order the rows come back in when mycounter is a text
 // column, read the way the finds read it, and a failure message for a path that
 // holds "%1".

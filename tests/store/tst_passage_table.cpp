@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The passage table's compact storage read back as it was given, and LIKE finds
 // that scan its runs of texts across rows, checked from every start against the
 // rows that match; each also on the table joined from parts of a few rows, as a

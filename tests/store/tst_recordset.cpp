@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The passage cursor over a book of the standard layout, held in memory and read
 // back from Jet 3 and Jet 4 files written by the project's writer: every test runs
 // once for each source.

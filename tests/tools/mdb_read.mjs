@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads an Access file with the npm package mdb-reader, which shares no code
 // with mdbtools, and prints what it finds as JSON on one line:
 //   node mdb_read.mjs FILE          -> {"tables": [every table, system ones too]}

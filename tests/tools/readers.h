@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The independent readers the writer's tests compare against, run as programs:
 // Debian's mdbtools (mdb-export, mdb-tables, mdb-schema), npm's mdb-reader (by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Jet writer and velmor-db build, checked against two readers that share
 // no code with the writer or with each other: Debian's mdbtools (mdb-export,
 // mdb-tables, mdb-schema) and npm's mdb-reader (run by mdb_read.mjs).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tables past the fixed usage map: the writer lists their pages on usage-map
 // pages (type 0x05), which mdbtools, mdb-reader and the project's own reader
 // (velmor-db dump) must all follow to every row. Each row here takes a page of

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Velmor on a desktop with a window manager.
 
 The real program runs on the private X server that under_openbox.sh started

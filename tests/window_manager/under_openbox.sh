@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts a private X server with openbox on it and a private session bus with
 # the accessibility bus, then runs the window-manager tests against the given
 # program.

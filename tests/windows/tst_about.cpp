@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "frm_about.h"
 #include "maker.h"
 #include "scripted_platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three windows against their design: client sizes, fixed frames,
 // control places in twips, names, captions and the controls' font.
 

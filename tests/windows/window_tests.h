@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the tests of the secondary windows share: a stand-in for the main
 // window, activation, and finding controls by their design names.

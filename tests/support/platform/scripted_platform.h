@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A platform for tests: records every message and chooser call, answers the
 // choosers from queues the test fills, and turns endAtOnce into a record plus
