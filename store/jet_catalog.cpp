@@ -19,42 +19,6 @@ constexpr uchar kCalculated = 0xC0; // in a column's extra flags
 
 } // namespace
 
-JetFieldType fieldType(int code)
-{
-    switch (code) {
-    case 0x01:
-        return JetFieldType::Boolean;
-    case 0x02:
-        return JetFieldType::Byte;
-    case 0x03:
-        return JetFieldType::Integer;
-    case 0x04:
-        return JetFieldType::LongInteger;
-    case 0x05:
-        return JetFieldType::Currency;
-    case 0x06:
-        return JetFieldType::Single;
-    case 0x07:
-        return JetFieldType::Double;
-    case 0x08:
-        return JetFieldType::DateTime;
-    case 0x09:
-        return JetFieldType::Binary;
-    case 0x0A:
-        return JetFieldType::Text;
-    case 0x0B:
-        return JetFieldType::Ole;
-    case 0x0C:
-        return JetFieldType::Memo;
-    case 0x0F:
-        return JetFieldType::Guid;
-    case 0x10:
-        return JetFieldType::Numeric;
-    default:
-        return JetFieldType::Other;
-    }
-}
-
 namespace {
 
 // Each column's number (its bit in a row's null mask) and, for a variable-length

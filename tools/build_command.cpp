@@ -2,8 +2,8 @@
 // velmor-db build: turns a book source (tools/README.md describes it) into tblMain.
 
 #include "book_source.h"
+#include "book_table.h"
 #include "commands.h"
-#include "jet_writer.h"
 
 #include <QDir>
 #include <QFile>
