@@ -4,7 +4,7 @@
 // patterns translated to QRegularExpression. bench/README.md has the commands and
 // the figures.
 
-#include "criteria.h"
+#include "like_pattern.h"
 #include "passages.h"
 
 #include <QRegularExpression>

@@ -14,7 +14,8 @@
 //   rows) agree from every row with evaluating the criterion row by row;
 // - a number read from the text reads back the same from its field text.
 
-#include "criteria.h"
+#include "criterion.h"
+#include "like_pattern.h"
 #include "passages.h"
 
 #include <QString>

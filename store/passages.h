@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -184,6 +185,10 @@ public:
 // infinity.
 double readNumber(const QString& text);
 
+// The decimal number in plain ASCII ("-12.5e3", no blanks, no "+") as a double; a
+// value beyond the range of a double gives an infinity, one too small for it 0.
+double asciiDecimalToDouble(const std::string& number);
+
 // readNumber of the field's text; throws StoreError "Invalid use of Null" for a
 // Null field.
 double fieldNumber(const FieldValue& v);
@@ -225,7 +230,7 @@ private:
     std::future<Result> m_result;
 };
 
-class RecordsetCache;
+class RowFinder;
 
 // The single read-only cursor over the passage rows.
 //
@@ -278,9 +283,9 @@ public:
     // as numbers read with readNumber (a Null field matches no number), or
     // "<field> LIKE '<pattern>'" for body and header ('' inside the quotes stands for
     // one quote; * ? # [...] [!...] over the whole field, letter case ignored, a Null
-    // field matching nothing; criteria.h has the details). Field names in any case. They throw
-    // StoreError for a criterion that cannot be parsed or evaluated, before looking at any row,
-    // even in an empty table; such a find leaves the position alone, sets noMatch() and calls
+    // field matching nothing; find/criterion.h has the details). Field names in any case. They
+    // throw StoreError for a criterion that cannot be parsed or evaluated, before looking at any
+    // row, even in an empty table; such a find leaves the position alone, sets noMatch() and calls
     // nothing. A compiled criterion is kept, so repeating a text costs no parsing.
     void findFirst(const QString& criterion);
     void findLast(const QString& criterion);
@@ -301,5 +306,5 @@ private:
     qsizetype m_position = 0; // m_rows.size() while past the end
     bool m_noMatch = false;
     std::function<void()> m_recordChanged;
-    std::unique_ptr<RecordsetCache> m_cache; // compiled criteria, numbers read from m_rows
+    std::unique_ptr<RowFinder> m_cache; // compiled criteria, numbers read from m_rows
 };

@@ -4,7 +4,7 @@
 // rows that match; each also on the table joined from parts of a few rows, as a
 // book read by several threads is.
 
-#include "criteria.h"
+#include "criterion.h"
 #include "passages.h"
 #include "tests.h"
 
