@@ -5,7 +5,7 @@
 // the figures.
 
 #include "like_pattern.h"
-#include "passages.h"
+#include "recordset.h"
 
 #include <QRegularExpression>
 #include <QString>

@@ -16,7 +16,7 @@
 
 #include "criterion.h"
 #include "like_pattern.h"
-#include "passages.h"
+#include "recordset.h"
 
 #include <QString>
 

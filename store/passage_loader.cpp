@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "passage_loader.h"
+
 #include "jet_reader.h"
-#include "passages.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "recordset.h"
+
 #include "row_finder.h"
-#include "passages.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "center_form.h"
 #include "globals.h"
 #include "icons.h"
-#include "passages.h"
 #include "platform.h"
+#include "recordset.h"
 #include "screen_reader.h"
 #include "twips.h"
 

@@ -5,6 +5,7 @@
 // evaluated across them fastest.
 
 #include "criterion.h"
+#include "passage_table.h"
 #include "passages.h"
 
 #include <QString>

@@ -2,7 +2,8 @@
 #include "fixtures.h"
 #include "frm_headers.h"
 #include "globals.h"
-#include "passages.h"
+#include "passage_loader.h"
+#include "recordset.h"
 #include "test_windows.h"
 
 #include <QApplication>

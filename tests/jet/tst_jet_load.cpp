@@ -6,7 +6,7 @@
 #include "jet_fixtures.h"
 #include "jet_tests.h"
 
-#include "passages.h"
+#include "passage_loader.h"
 
 #include <QDir>
 #include <QFileInfo>

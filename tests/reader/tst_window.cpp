@@ -5,8 +5,8 @@
 #include "record_navigator.h"
 
 #include "globals.h"
-#include "passages.h"
 #include "maker.h"
+#include "recordset.h"
 #include "twips.h"
 
 #include <QAbstractItemView>

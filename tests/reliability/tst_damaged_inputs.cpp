@@ -9,9 +9,9 @@
 #include "globals.h"
 #include "main_window.h"
 #include "maker.h"
-#include "passages.h"
 #include "program_run.h"
 #include "record_navigator.h"
+#include "recordset.h"
 #include "settings.h"
 
 #include <QAction>

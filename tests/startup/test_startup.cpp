@@ -5,7 +5,7 @@
 #include "frm_splash.h"
 #include "globals.h"
 #include "main_window.h"
-#include "passages.h"
+#include "recordset.h"
 #include "scripted_platform.h"
 #include "settings.h"
 #include "startup.h"

@@ -5,7 +5,7 @@
 // book read by several threads is.
 
 #include "criterion.h"
-#include "passages.h"
+#include "recordset.h"
 #include "tests.h"
 
 #include <QTest>

@@ -4,7 +4,8 @@
 // once for each source.
 
 #include "book_table.h"
-#include "passages.h"
+#include "passage_loader.h"
+#include "recordset.h"
 #include "tests.h"
 
 #include <QTemporaryDir>
