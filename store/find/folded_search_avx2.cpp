@@ -29,10 +29,13 @@ __attribute__((target("avx2"), always_inline)) inline __m256i equal256(__m256i a
         return _mm256_cmpeq_epi16(a, b);
 }
 
+} // namespace
+
 template <typename Unit>
 __attribute__((target("avx2"))) std::ptrdiff_t
-findIn256Bits(const Unit* h, std::ptrdiff_t& i, std::ptrdiff_t lastStart, const char16_t* literal,
-              std::ptrdiff_t k, const UnitSet& firsts, const UnitSet& lasts, const char16_t* folds)
+findInAvx2Vectors(const Unit* h, std::ptrdiff_t& i, std::ptrdiff_t lastStart,
+                  const char16_t* literal, std::ptrdiff_t k, const UnitSet& firsts,
+                  const UnitSet& lasts, const char16_t* folds)
 {
     constexpr std::ptrdiff_t places = 32 / std::ptrdiff_t(sizeof(Unit));
     constexpr unsigned placeBits = (1u << sizeof(Unit)) - 1;
@@ -66,18 +69,6 @@ findIn256Bits(const Unit* h, std::ptrdiff_t& i, std::ptrdiff_t lastStart, const 
     }
     i = at;
     return -1;
-}
-
-} // namespace
-
-// Only the body itself is built for AVX2, so that nothing this file shares with
-// others (an inline function of a header) is.
-template <typename Unit>
-std::ptrdiff_t findInAvx2Vectors(const Unit* h, std::ptrdiff_t& i, std::ptrdiff_t lastStart,
-                                 const char16_t* literal, std::ptrdiff_t k, const UnitSet& firsts,
-                                 const UnitSet& lasts, const char16_t* folds)
-{
-    return findIn256Bits(h, i, lastStart, literal, k, firsts, lasts, folds);
 }
 
 template std::ptrdiff_t findInAvx2Vectors<char16_t>(const char16_t*, std::ptrdiff_t&,

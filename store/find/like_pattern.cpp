@@ -262,10 +262,9 @@ qsizetype LikePattern::findLiteral(const Needle& n, TextUnits<Unit> text, qsizet
     constexpr bool latin1 = sizeof(Unit) == 1;
     if (latin1 && !n.inLatin1)
         return -1;
-    const find::FoldedLiteral literal{QStringView(n.text).utf16(), n.text.size(),
-                                      latin1 ? n.latin1FirstUnits : n.firstUnits,
-                                      latin1 ? n.latin1LastUnits : n.lastUnits};
-    return find::findFolded(text.data, text.size, from, literal);
+    return find::findFolded(m_folds, text.data, text.size, from, QStringView(n.text).utf16(),
+                            n.text.size(), latin1 ? n.latin1FirstUnits : n.firstUnits,
+                            latin1 ? n.latin1LastUnits : n.lastUnits);
 }
 
 bool LikePattern::tokenMatches(const Token& t, char32_t folded) const
