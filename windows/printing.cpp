@@ -28,16 +28,26 @@ PrinterProperties& printerObject()
     return properties;
 }
 
-// The common chooser, as the print command uses it.
+// The common chooser, as the print command uses it: Qt's printer chooser,
+// or a scripted platform's.
 struct PrinterChooser
 {
-    Platform& platform;
+    Platform* scripted = nullptr;
     bool CancelError = false; // on: Cancel is reported as a failure
 
     void ShowPrinter(QWidget* parent, QPrinter& printer) const
     {
-        if (!platform.choosePrinter(parent, printer) && CancelError)
+        if (!choose(parent, printer) && CancelError)
             throw PrintError("Cancel was selected.");
+    }
+
+private:
+    bool choose(QWidget* parent, QPrinter& printer) const
+    {
+        if (scripted)
+            return scripted->choosePrinter(parent, printer);
+        QPrintDialog dialog(&printer, parent);
+        return dialog.exec() == QDialog::Accepted;
     }
 };
 
@@ -130,9 +140,9 @@ void PrintText(QPrinter& printer, const QString& text)
     printWindowImage(printer, print.window(), pages);
 }
 
-void printPage(Platform& platform, QWidget* parent, const QString& text)
+void printPage(QWidget* parent, const QString& text, Platform* scripted)
 {
-    PrinterChooser cdlPrint{platform};
+    PrinterChooser cdlPrint{scripted};
     cdlPrint.CancelError = true;
     try {
         QPrinter printer(QPrinter::HighResolution);
@@ -141,10 +151,4 @@ void printPage(Platform& platform, QWidget* parent, const QString& text)
     } catch (const std::exception&) {
         // Cancel, no printer, a printer error: the command ends without a message.
     }
-}
-
-bool showPrinterDialog(QWidget* parent, QPrinter& printer)
-{
-    QPrintDialog dialog(&printer, parent);
-    return dialog.exec() == QDialog::Accepted;
 }

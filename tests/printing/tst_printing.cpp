@@ -172,7 +172,7 @@ QString TestPrinting::printThroughChooser(const QString& text, int copies,
 {
     const QString pdf = m_dir->filePath(QStringLiteral("page.pdf"));
     (*m_platform)->printerAnswers.push_back(PrinterAnswer{pdf, copies, orientation});
-    printPage(platform(), nullptr, text);
+    printPage(nullptr, text, &platform());
     return pdf;
 }
 
@@ -301,7 +301,7 @@ void TestPrinting::failuresPrintNothing()
     else
         (*m_platform)->printerAnswers.push_back(PrinterAnswer{pdf, copies, QPageLayout::Portrait});
 
-    printPage(platform(), nullptr, QStringLiteral("Not to be printed"));
+    printPage(nullptr, QStringLiteral("Not to be printed"), &platform());
 
     QCOMPARE((*m_platform)->printerRequests.size(), 1);
     QVERIFY(!QFile::exists(pdf));

@@ -27,8 +27,10 @@ DISPLAY = os.environ.get("DISPLAY", "")
 PROGRAM = os.environ.get("VELMOR_PROGRAM", "")
 DB_TOOL = os.environ.get("VELMOR_DB_TOOL", "")
 SAMPLE_BOOK = os.environ.get("VELMOR_SAMPLE_BOOK", "")
-# The printing module, which the program loads from lib/velmor beside itself.
+# The printing module as built, and where an installed program takes it from,
+# seen from the program's folder: a copied program is laid out as installed.
 PRINT_MODULE = os.environ.get("VELMOR_PRINT_MODULE", "")
+INSTALLED_MODULE_DIR = os.environ.get("VELMOR_INSTALLED_MODULE_DIR", "")
 # The window manager that under_openbox.sh started.
 WM_PID = int(os.environ.get("VELMOR_WM_PID", "0"))
 
@@ -297,8 +299,8 @@ class Program:
     """The program started in a scratch directory of its own.
 
     The program file is copied into the scratch directory, so that no book
-    lies beside it, with its printing module in lib/velmor beside it unless
-    print_module is false; the book (a path, or None for none) is put into the
+    lies beside it, with its printing module where an installed program has
+    it unless print_module is false; the book (a path, or None for none) is put into the
     current directory, and the settings file into a private XDG_CONFIG_HOME.
     The data directories are empty ones, so that neither a reader's own
     book nor an installed one stands in for a missing book.
@@ -314,7 +316,7 @@ class Program:
         self.program = os.path.join(self.dir, "bin", "velmor")
         shutil.copy(PROGRAM, self.program)
         if print_module:
-            modules = os.path.join(self.dir, "bin", "lib", "velmor")
+            modules = os.path.normpath(os.path.join(self.dir, "bin", INSTALLED_MODULE_DIR))
             os.makedirs(modules)
             shutil.copy(PRINT_MODULE, modules)
         if book:
