@@ -109,6 +109,13 @@ void printWindowImage(QPrinter& printer, QWidget& window, int pages)
         throw PrintError("The printer could not finish the job.");
 }
 
+// A print's job name: the caption of the window it was asked from.
+QString printJobName(const QWidget* parent)
+{
+    const QString caption = parent ? parent->window()->windowTitle() : QString();
+    return caption.isEmpty() ? QStringLiteral("Velmor") : caption;
+}
+
 } // namespace
 
 const PrinterProperties& printerProperties()
@@ -146,6 +153,10 @@ void printPage(QWidget* parent, const QString& text, Platform* scripted)
     cdlPrint.CancelError = true;
     try {
         QPrinter printer(QPrinter::HighResolution);
+        // The name CUPS shows for the job and a PDF printer names its file
+        // after; Qt's chooser proposes it for "Print to File", and a PDF
+        // takes it as its title.
+        printer.setDocName(printJobName(parent));
         cdlPrint.ShowPrinter(parent, printer);
         PrintText(printer, text);
     } catch (const std::exception&) {

@@ -46,7 +46,7 @@ void PreparePrinter(QPrinter& printer, int copies);
 // gone when this returns, whether it printed or threw PrintError.
 void PrintText(QPrinter& printer, const QString& text);
 
-// The "&Print" command: shows the printer chooser (cdlPrint: Qt's, or
-// scripted's when a test scripts it), then prints text; Cancel or any
-// failure ends silently.
+// The "&Print" command: names the job after parent's window caption, shows
+// the printer chooser (cdlPrint: Qt's, or scripted's when a test scripts it),
+// then prints text; Cancel or any failure ends silently.
 void printPage(QWidget* parent, const QString& text, Platform* scripted);

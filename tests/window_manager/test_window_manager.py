@@ -864,6 +864,60 @@ class Printing(WindowManagerTest):
                 self.assertIsNone(program.process.poll(), "the program ended")
 
 
+    QUEUE = "VelmorPDF"
+
+    @staticmethod
+    def cups_pdf_folders():
+        """Where cups-pdf writes this user's jobs: its Out folder, and the one for anonymous jobs."""
+        out, anonymous = "${HOME}/PDF", "/var/spool/cups-pdf/ANONYMOUS"
+        with contextlib.suppress(OSError), open("/etc/cups/cups-pdf.conf", encoding="utf-8") as conf:
+            for line in conf:
+                words = line.split()
+                if len(words) == 2 and words[0] == "Out":
+                    out = words[1]
+                elif len(words) == 2 and words[0] == "AnonDirName":
+                    anonymous = words[1]
+        out = out.replace("${HOME}", os.path.expanduser("~")).replace("${USER}", os.environ.get("USER", ""))
+        return [out, anonymous]
+
+    def test_the_job_is_named_after_the_caption(self):
+        """The chooser proposes the caption for a file; printed, the job bears it."""
+        if subprocess.run(["lpstat", "-p", self.QUEUE], capture_output=True, check=False,
+                          timeout=30).returncode != 0:
+            self.skipTest(f"no CUPS queue {self.QUEUE}: run scripts/cups-pdf-queue.sh as root")
+        folders = self.cups_pdf_folders()
+
+        def pdfs():
+            return {os.path.join(f, n) for f in folders if os.path.isdir(f)
+                    for n in os.listdir(f) if n.endswith(".pdf")}
+
+        before = pdfs()
+        program, main = self.started()
+        key("ctrl+p")
+        chooser = program.wait_window(lambda w: w.title == "Print" and "DIALOG" in w.types, 10)
+        self.assertIsNotNone(chooser, "the printer chooser did not open:\n" + program.output())
+        dialog = find_accessible(program.accessible(), role="dialog", name="Print")
+        printer = find_accessible(dialog, role="combo box", name=self.QUEUE)
+        self.assertIsNotNone(printer, f"the chooser does not offer {self.QUEUE} first")
+        output = find_accessible(dialog, role="text", name="Output file:")
+        self.assertIsNotNone(output, "the chooser has no output file field")
+        self.assertEqual(os.path.basename(text_of(output)), ARABIC_CAPTION + ".pdf",
+                         "the file proposed for Print to File")
+        key("Return")
+
+        new = wait_for(lambda: sorted(pdfs() - before), 60)
+        self.assertIsNotNone(new, f"no PDF from {self.QUEUE} in {folders} within 60 s")
+        for pdf in new:
+            self.addCleanup(os.remove, pdf)
+        self.assertEqual(len(new), 1, new)
+        # cups-pdf names the file after the job, each other character an
+        # underscore, and adds what it likes after it (its job number).
+        name = os.path.basename(new[0])
+        self.assertTrue(name.startswith(re.sub(r"[^A-Za-z0-9]", "_", ARABIC_CAPTION)), name)
+        title = re.search(r"^Title:\s*\(?(.*?)\)?\s*$", run("pdfinfo", new[0]), re.MULTILINE)
+        self.assertEqual(title and title.group(1), ARABIC_CAPTION, "the PDF's title")
+
+
 # --- no command line -----------------------------------------------------------
 
 class NoCommandLine(WindowManagerTest):
