@@ -839,13 +839,32 @@ class ClosingTheMainWindow(WindowManagerTest):
 class Printing(WindowManagerTest):
     """The print command loads its module on the first print."""
 
+    @staticmethod
+    def module_folder(program):
+        return os.path.normpath(os.path.join(program.dir, "bin", INSTALLED_MODULE_DIR))
+
     def test_print_opens_the_chooser_or_says_why_it_cannot(self):
-        for name, print_module in (("module beside the program", True), ("no module", False)):
+        # name, module laid out, what is done to its place, the reason shown (None: the chooser)
+        nobody = 65534
+        cases = (
+            ("module beside the program", True, None, None),
+            ("no module", False, None, "No such file"),
+            ("its folder anyone may write", True,
+             lambda p: os.chmod(self.module_folder(p), 0o777), "may be changed by other users"),
+            ("lib/ beside the program another user's", True,
+             lambda p: os.chown(os.path.join(p.dir, "lib"), nobody, nobody),
+             "belongs to another user"),
+        )
+        for name, print_module, plant, reason in cases:
             with self.subTest(name), Program(print_module=print_module) as program:
                 main = program.wait_main()
                 self.assertIsNotNone(main, "the main window did not appear:\n" + program.output())
+                if plant:
+                    if os.geteuid() != 0 and "another user" in name:
+                        self.skipTest("giving a folder to another user needs root")
+                    plant(program)
                 key("ctrl+p")
-                if print_module:
+                if reason is None:
                     shown = program.wait_window(lambda w: w.title == "Print" and "DIALOG" in w.types, 10)
                     self.assertIsNotNone(shown, "the printer chooser did not open:\n" + program.output())
                     self.assertIsNone(program.wait_message(1), "a message box came with the chooser")
@@ -856,13 +875,13 @@ class Printing(WindowManagerTest):
                     label = find_accessible(program.accessible(), role="label",
                                             name=lambda n: n.startswith("Printing is not available"))
                     self.assertIsNotNone(label, "the message box does not say why nothing prints")
+                    self.assertIn(reason, label.name)
                     key("Return")
                 self.assertTrue(wait_for(lambda: all(w.id != shown.id for w in program.windows()), 5),
                                 f"{shown} did not close")
                 self.assertTrue(wait_for(lambda: active_window() == main.id, 5),
                                 "the main window did not get the keys back")
                 self.assertIsNone(program.process.poll(), "the program ended")
-
 
     QUEUE = "VelmorPDF"
 
