@@ -50,8 +50,9 @@ QString printModulePath(const QString& programFile);
 QString printModuleRefusal(const QString& file, QString* resolved);
 
 // Loads the module file and returns it; null, with *error saying why, when it
-// is refused (printModuleRefusal) or cannot be loaded. A module once loaded
-// stays.
+// is refused (printModuleRefusal), when Qt refuses it for the Qt version it
+// names (also before any of its code runs), or when it cannot be loaded. A
+// module once loaded stays.
 PrintModule* loadPrintModule(const QString& file, QString* error);
 
 // The program's printing module, loaded on the first call. A failure is not

@@ -81,6 +81,7 @@ enum class Planted
     Relative, // the genuine module, named by a relative path
     OtherBuild,
     OtherInterface,
+    NewerQt, // made for a later Qt than the one running
     NotAPlugin,
     Nothing
 };
@@ -124,6 +125,14 @@ bool plant(const QString& path, Planted planted)
         QByteArray other = iid;
         other[other.size() - 1] = other.back() == '9' ? '8' : '9';
         bytes.replace(iid, other);
+    } else if (planted == Planted::NewerQt) {
+        // The metadata note's header: its format, then Qt's major and minor
+        // version the module was made with.
+        const QByteArray note("qt-project!\0", 12);
+        const qsizetype header = bytes.indexOf(note) + note.size();
+        if (header < note.size() || bytes.at(header + 1) != char(QT_VERSION_MAJOR))
+            return false;
+        bytes[header + 2] = char(QT_VERSION_MINOR + 1);
     }
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
@@ -202,7 +211,8 @@ private slots:
 
     // Where a planted module must not be taken from, and what else it must
     // be to be taken: each case lays a module out in a scratch folder. None
-    // refused is ever mapped into the process, so none of its code ran.
+    // refused is ever mapped into the process, so none of its code ran: Qt
+    // checks the Qt version in the metadata before it maps the file.
     void printModuleRefusal_data()
     {
         QTest::addColumn<QString>("file"); // under the scratch folder
@@ -250,6 +260,9 @@ private slots:
         QTest::newRow("another program's plugin")
             << QStringLiteral("own/") + module << QList<Place>() << Planted::OtherInterface
             << QStringLiteral("%1/own/%2 is not Velmor's printing module.");
+        QTest::newRow("a module for a later Qt")
+            << QStringLiteral("own/") + module << QList<Place>() << Planted::NewerQt
+            << QStringLiteral("uses incompatible Qt library");
         QTest::newRow("not a Qt plugin")
             << QStringLiteral("own/") + module << QList<Place>() << Planted::NotAPlugin
             << QStringLiteral("not a Qt plugin");
@@ -282,9 +295,15 @@ private slots:
         if (planted == Planted::Relative)
             QVERIFY(QDir::setCurrent(root));
 
+        // A module that may be taken is only checked, so that no copy of it
+        // is loaded; one that may not goes through the loader itself.
+        const QString given = planted == Planted::Relative ? file : path;
         QString resolved;
-        const QString said =
-            ::printModuleRefusal(planted == Planted::Relative ? file : path, &resolved);
+        QString said;
+        if (refusal.isEmpty())
+            said = ::printModuleRefusal(given, &resolved);
+        else
+            QVERIFY(!loadPrintModule(given, &said));
         QDir::setCurrent(previous);
         if (refusal.isEmpty()) {
             QVERIFY2(said.isEmpty(), qPrintable(said));
