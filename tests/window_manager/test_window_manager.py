@@ -840,6 +840,13 @@ class Printing(WindowManagerTest):
     """The print command loads its module on the first print."""
 
     @staticmethod
+    def mapped(program, library):
+        """Whether a library whose file name starts with library is loaded in the program."""
+        with open(f"/proc/{program.pid}/maps", encoding="utf-8", errors="replace") as maps:
+            return any(os.path.basename(line.split()[-1]).startswith(library)
+                       for line in maps if "/" in line)
+
+    @staticmethod
     def module_folder(program):
         return os.path.normpath(os.path.join(program.dir, "bin", INSTALLED_MODULE_DIR))
 
@@ -859,6 +866,8 @@ class Printing(WindowManagerTest):
             with self.subTest(name), Program(print_module=print_module) as program:
                 main = program.wait_main()
                 self.assertIsNotNone(main, "the main window did not appear:\n" + program.output())
+                for library in ("libQt6PrintSupport", "libvelmor-print"):
+                    self.assertFalse(self.mapped(program, library), f"{library} is loaded at start-up")
                 if plant:
                     if os.geteuid() != 0 and "another user" in name:
                         self.skipTest("giving a folder to another user needs root")
@@ -868,6 +877,7 @@ class Printing(WindowManagerTest):
                     shown = program.wait_window(lambda w: w.title == "Print" and "DIALOG" in w.types, 10)
                     self.assertIsNotNone(shown, "the printer chooser did not open:\n" + program.output())
                     self.assertIsNone(program.wait_message(1), "a message box came with the chooser")
+                    self.assertTrue(self.mapped(program, "libvelmor-print"), "the module is not loaded")
                     key("Escape")
                 else:
                     shown = program.wait_message(10)
@@ -876,6 +886,7 @@ class Printing(WindowManagerTest):
                                             name=lambda n: n.startswith("Printing is not available"))
                     self.assertIsNotNone(label, "the message box does not say why nothing prints")
                     self.assertIn(reason, label.name)
+                    self.assertFalse(self.mapped(program, "libvelmor-print"), "a refused module was loaded")
                     key("Return")
                 self.assertTrue(wait_for(lambda: all(w.id != shown.id for w in program.windows()), 5),
                                 f"{shown} did not close")
