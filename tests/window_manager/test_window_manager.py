@@ -935,16 +935,17 @@ class Printing(WindowManagerTest):
                          "the file proposed for Print to File")
         key("Return")
 
-        new = wait_for(lambda: sorted(pdfs() - before), 60)
-        self.assertIsNotNone(new, f"no PDF from {self.QUEUE} in {folders} within 60 s")
+        # cups-pdf names the file after the job, each other character an
+        # underscore, and adds what it likes after it (its job number). Other
+        # tests may print to the queue meanwhile.
+        stem = re.sub(r"[^A-Za-z0-9]", "_", ARABIC_CAPTION)
+        new = wait_for(lambda: sorted(p for p in pdfs() - before if os.path.basename(p).startswith(stem)), 60)
+        self.assertIsNotNone(new, f"no PDF named after the caption ({stem}...) in {folders} within 60 s: "
+                                  f"{sorted(pdfs() - before)}")
         for pdf in new:
             self.addCleanup(os.remove, pdf)
         self.assertEqual(len(new), 1, new)
-        # cups-pdf names the file after the job, each other character an
-        # underscore, and adds what it likes after it (its job number).
-        name = os.path.basename(new[0])
-        self.assertTrue(name.startswith(re.sub(r"[^A-Za-z0-9]", "_", ARABIC_CAPTION)), name)
-        title = re.search(r"^Title:\s*\(?(.*?)\)?\s*$", run("pdfinfo", new[0]), re.MULTILINE)
+        title = re.search(r"^Title:[ \t]*\(?(.*?)\)?\s*$", run("pdfinfo", new[0]), re.MULTILINE)
         self.assertEqual(title and title.group(1), ARABIC_CAPTION, "the PDF's title")
 
 
