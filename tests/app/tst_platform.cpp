@@ -66,11 +66,6 @@ struct Place
     QString path;
     int mode = 0755;
     bool otherUser = false;
-    Place(const char* p, int m, bool other = false)
-        : path(QString::fromLatin1(p)), mode(m), otherUser(other)
-    {}
-    Place(const QString& p, int m, bool other = false) : path(p), mode(m), otherUser(other) {}
-    Place() = default;
 };
 
 // What a planted module file holds: a copy of the module as built, or as
@@ -96,7 +91,8 @@ const QString& builtModule()
 }
 
 // Writes a module file at path, its metadata changed as planted says: the
-// same bytes with another build key, or another interface id.
+// same bytes with another build key, another interface id or a later Qt; or
+// the bytes of a program that is no plugin at all.
 bool plant(const QString& path, Planted planted)
 {
     QFile genuine(planted == Planted::NotAPlugin ? QCoreApplication::applicationFilePath()
@@ -104,14 +100,14 @@ bool plant(const QString& path, Planted planted)
     if (!genuine.open(QIODevice::ReadOnly))
         return false;
     QByteArray bytes = genuine.readAll();
-    const QByteArray key = QPluginLoader(builtModule())
-                               .metaData()
-                               .value(QLatin1StringView("MetaData"))
-                               .toObject()
-                               .value(QLatin1StringView("buildKey"))
-                               .toString()
-                               .toLatin1();
     if (planted == Planted::OtherBuild) {
+        const QByteArray key = QPluginLoader(builtModule())
+                                   .metaData()
+                                   .value(QLatin1StringView("MetaData"))
+                                   .toObject()
+                                   .value(QLatin1StringView("buildKey"))
+                                   .toString()
+                                   .toLatin1();
         if (key.isEmpty() || !bytes.contains(key))
             return false;
         QByteArray other = key;
