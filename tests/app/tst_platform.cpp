@@ -217,14 +217,14 @@ private slots:
         QTest::addColumn<QString>("refusal"); // empty: taken; %1: the scratch folder
 
         const QString module = QLatin1StringView(kPrintModuleFile);
+        const QString own = QStringLiteral("own/") + module;
         const QString deep = QStringLiteral("tmp/lib/x86_64-linux-gnu/velmor/") + module;
         QTest::newRow("a folder of its own") << QStringLiteral("own/lib/velmor/") + module
                                              << QList<Place>() << Planted::Genuine << QString();
-        QTest::newRow("a relative path")
-            << QStringLiteral("own/") + module << QList<Place>() << Planted::Relative
-            << QStringLiteral("is not an absolute path");
-        QTest::newRow("no such file") << QStringLiteral("own/") + module << QList<Place>()
-                                      << Planted::Nothing << QStringLiteral("No such file");
+        QTest::newRow("a relative path") << own << QList<Place>() << Planted::Relative
+                                         << QStringLiteral("is not an absolute path");
+        QTest::newRow("no such file")
+            << own << QList<Place>() << Planted::Nothing << QStringLiteral("No such file");
         QTest::newRow("a folder anyone may write")
             << QStringLiteral("open/") + module << QList<Place>{{"open", 0777}} << Planted::Genuine
             << QStringLiteral("%1/open may be changed by other users.");
@@ -235,8 +235,8 @@ private slots:
             << QStringLiteral("open/lib/velmor/") + module << QList<Place>{{"open", 0777}}
             << Planted::Genuine << QStringLiteral("%1/open may be changed by other users.");
         QTest::newRow("a module file others may write")
-            << QStringLiteral("own/") + module << QList<Place>{{"own/" + module, 0666}}
-            << Planted::Genuine << QStringLiteral("%1/own/%2 may be changed by other users.");
+            << own << QList<Place>{{own, 0666}} << Planted::Genuine
+            << QStringLiteral("%1/own/%2 may be changed by other users.");
         QTest::newRow("a sticky folder anyone may write, itself the module's")
             << QStringLiteral("tmp/") + module << QList<Place>{{"tmp", 01777}} << Planted::Genuine
             << QStringLiteral("%1/tmp may be changed by other users.");
@@ -248,20 +248,18 @@ private slots:
             << deep << QList<Place>{{"tmp", 01777}, {"tmp/lib", 0755, true}} << Planted::Genuine
             << QStringLiteral("%1/tmp/lib belongs to another user.");
         QTest::newRow("a module file of another user")
-            << QStringLiteral("own/") + module << QList<Place>{{"own/" + module, 0644, true}}
-            << Planted::Genuine << QStringLiteral("%1/own/%2 belongs to another user.");
+            << own << QList<Place>{{own, 0644, true}} << Planted::Genuine
+            << QStringLiteral("%1/own/%2 belongs to another user.");
         QTest::newRow("a module of another build")
-            << QStringLiteral("own/") + module << QList<Place>() << Planted::OtherBuild
+            << own << QList<Place>() << Planted::OtherBuild
             << QStringLiteral("%1/own/%2 is from another build of Velmor.");
         QTest::newRow("another program's plugin")
-            << QStringLiteral("own/") + module << QList<Place>() << Planted::OtherInterface
+            << own << QList<Place>() << Planted::OtherInterface
             << QStringLiteral("%1/own/%2 is not Velmor's printing module.");
-        QTest::newRow("a module for a later Qt")
-            << QStringLiteral("own/") + module << QList<Place>() << Planted::NewerQt
-            << QStringLiteral("uses incompatible Qt library");
+        QTest::newRow("a module for a later Qt") << own << QList<Place>() << Planted::NewerQt
+                                                 << QStringLiteral("uses incompatible Qt library");
         QTest::newRow("not a Qt plugin")
-            << QStringLiteral("own/") + module << QList<Place>() << Planted::NotAPlugin
-            << QStringLiteral("not a Qt plugin");
+            << own << QList<Place>() << Planted::NotAPlugin << QStringLiteral("not a Qt plugin");
     }
 
     void printModuleRefusal()
