@@ -141,8 +141,9 @@ for f in "${elf_files[@]}"; do
     *) fail "an ELF file the package should not hold: ${f#"$root"/}" ;;
   esac
 done
-[ "$programs" -eq 2 ] && [ "$modules" -eq 1 ] ||
+if [ "$programs" -ne 2 ] || [ "$modules" -ne 1 ]; then
   fail "the package's ELF files are not the two programs and one module: ${elf_files[*]#"$root"/}"
+fi
 # PIE, the stack protector, read-only relocations and immediate binding show
 # in the ELF files. Two flags do not: the linker drops the CET note that
 # -fcf-protection writes because Debian 12's crti.o has none, and fortified
@@ -161,7 +162,8 @@ dpkg -x "${dbgsyms[0]}" "$debug_root" || fail "dpkg -x could not unpack the debu
 for f in "${elf_files[@]}"; do
   id=$(readelf -n "$f" 2>/dev/null | awk '/Build ID:/ {print $3}')
   debug=$debug_root/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
-  [ -n "$id" ] && [ -f "$debug" ] || fail "${f#"$root"/} has no debug file in the dbgsym package (build ID '$id')"
+  [ -n "$id" ] || fail "${f#"$root"/} has no build ID"
+  [ -f "$debug" ] || fail "${f#"$root"/} has no debug file in the dbgsym package (build ID $id)"
   readelf --debug-dump=line "$debug" 2>/dev/null | grep -E '(string_fortified|stdio2|bits/unistd)\.h' >/dev/null ||
     fail "${f#"$root"/} was not compiled with _FORTIFY_SOURCE: no fortified glibc header in its debug lines"
 done
