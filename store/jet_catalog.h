@@ -17,6 +17,9 @@ struct ColumnDef
     int fixedOffset = 0;
     bool fixed = false;
     bool calculated = false; // ACE: the value is kept inside a wrapper
+    // The type of the column's values: field.type is how the row keeps them,
+    // which for a calculated column is not the type of its result.
+    JetFieldType result = JetFieldType::Other;
     // The bytes a fixed column takes in a row's fixed area.
     int fixedBytes() const { return fixedSize(field.type) ? fixedSize(field.type) : field.length; }
 };
@@ -49,6 +52,14 @@ public:
     // table are read, so damage elsewhere in the catalog fails no table. Damage
     // met here is thrown as CatalogDamage.
     std::vector<CatalogEntry> tables(Rows& rows);
+
+    // Where the link `table` points, "a link to table ..." for a sentence; a
+    // link is never followed. Empty when the catalog names no such link.
+    QString linkTarget(Rows& rows, const QString& table);
+
+    // Gives each calculated column of def the type of its result, the column's
+    // ResultType in the table's property block (MSysObjects.LvProp).
+    void resolveCalculated(TableDef& def, Rows& rows);
 
 private:
     Pages& m_pages;

@@ -108,8 +108,8 @@ const uchar* Pages::page(quint32 n, Slot slot)
         // pread keeps no file position, so Pages read alongside share the file.
         qint64 got = 0;
         while (got < m_layout.pageSize) {
-            const ssize_t r = ::pread(m_fd, b.bytes.data() + got, std::size_t(m_layout.pageSize - got),
-                                      off_t(at + got));
+            const ssize_t r = ::pread(m_fd, b.bytes.data() + got,
+                                      std::size_t(m_layout.pageSize - got), off_t(at + got));
             if (r < 0 && errno == EINTR)
                 continue;
             if (r <= 0)

@@ -2,6 +2,7 @@
 #include "jet_reader.h"
 
 #include "jet_catalog.h"
+#include "jet_format.h"
 #include "jet_pages.h"
 #include "jet_rows.h"
 #include "jet_values.h"
@@ -9,6 +10,7 @@
 #include <QDate>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace jet;
@@ -85,10 +87,30 @@ struct JetDatabase::Private
     {
         if (!open)
             failWith(QStringLiteral("No database is open."));
-        for (std::size_t i = 0; i < tables.size(); ++i)
-            if (tables[i].name.compare(table, Qt::CaseInsensitive) == 0)
-                return catalog.definition(tablePages[i], tables[i].name);
+        for (std::size_t i = 0; i < tables.size(); ++i) {
+            if (tables[i].name.compare(table, Qt::CaseInsensitive) != 0)
+                continue;
+            if (tables[i].link)
+                failLink(tables[i].name);
+            TableDef def = catalog.definition(tablePages[i], tables[i].name);
+            catalog.resolveCalculated(def, rows);
+            return def;
+        }
         failWith(QStringLiteral("The file \"%1\" has no table \"%2\".").arg(displayName, table));
+    }
+
+    [[noreturn]] void failLink(const QString& table)
+    {
+        QString target;
+        try {
+            target = catalog.linkTarget(rows, table);
+        } catch (const Failure&) {
+            // Where it points cannot be read; that it is a link still holds.
+        }
+        if (target.isEmpty())
+            target = QStringLiteral("a link to a table elsewhere");
+        failWith(QStringLiteral("The table \"%1\" in \"%2\" is %3; a link is not followed.")
+                     .arg(table, displayName, target));
     }
 
     // The table's definition, with its columns listed into fields.
@@ -96,8 +118,10 @@ struct JetDatabase::Private
     {
         TableDef def = definition(table);
         fields.clear();
-        for (const ColumnDef& c : def.columns)
+        for (const ColumnDef& c : def.columns) {
             fields.push_back(c.field);
+            fields.back().type = c.result;
+        }
         return def;
     }
 };
@@ -228,4 +252,55 @@ QString jetDateText(JetDate date)
     const QDate d = QDate(1899, 12, 30).addDays(day);
     return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(),
                              int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60));
+}
+
+QString jetDecimalText(const JetDecimal& value)
+{
+    // Long division by ten, a word at a time, gives the digits from the last.
+    std::array<quint32, 4> m = value.magnitude;
+    const auto isZero = [&] {
+        return std::all_of(m.begin(), m.end(), [](quint32 w) { return !w; });
+    };
+    const bool zero = isZero();
+    QString digits;
+    do {
+        quint64 rest = 0;
+        for (quint32& w : m) {
+            const quint64 cur = (rest << 32) | w;
+            w = quint32(cur / 10);
+            rest = cur % 10;
+        }
+        digits.prepend(QChar(u'0' + int(rest)));
+    } while (!isZero());
+    const int scale = std::max(0, value.scale);
+    if (digits.size() <= scale)
+        digits.prepend(QString(scale - digits.size() + 1, u'0'));
+    if (scale > 0)
+        digits.insert(digits.size() - scale, u'.');
+    if (value.negative && !zero)
+        digits.prepend(u'-');
+    return digits;
+}
+
+QString jetGuidText(const JetGuid& value)
+{
+    const uchar* b = value.bytes.data();
+    QString out = QString::asprintf("{%08X-%04X-%04X-", unsigned(le32(b)), unsigned(le16(b + 4)),
+                                    unsigned(le16(b + 6)));
+    for (int i = 8; i < 16; ++i) {
+        if (i == 10)
+            out.append(u'-');
+        out.append(QString::asprintf("%02X", unsigned(b[i])));
+    }
+    out.append(u'}');
+    return out;
+}
+
+QString jetExtendedDateText(const JetExtendedDate& value)
+{
+    const QDate d = QDate(1, 1, 1).addDays(value.days);
+    const qint64 seconds = value.ticks / 10000000;
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.%07d", d.year(), d.month(), d.day(),
+                             int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60),
+                             int(value.ticks % 10000000));
 }

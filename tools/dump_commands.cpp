@@ -236,6 +236,12 @@ void appendValue(Output& o, const JetValue& v, bool json)
                 appendCurrency(out, x.tenThousandths);
             else if constexpr (std::is_same_v<T, JetDate>)
                 text(jetDateText(x));
+            else if constexpr (std::is_same_v<T, JetDecimal>)
+                out.append(o.utf8(jetDecimalText(x)));
+            else if constexpr (std::is_same_v<T, JetGuid>)
+                text(jetGuidText(x));
+            else if constexpr (std::is_same_v<T, JetExtendedDate>)
+                text(jetExtendedDateText(x));
             else if constexpr (std::is_same_v<T, QString>)
                 text(x);
             else if constexpr (std::is_same_v<T, QByteArray>) {
