@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jet_pages.h"
 
+#include "file_names.h"
+
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace jet {
@@ -44,12 +48,17 @@ void rc4(const uchar* key, int keyLength, uchar* data, int length)
 void Pages::openFile(const QString& path)
 {
     close();
-    m_name = path;
+    m_name = fileNameForDisplay(path);
     m_inMemory = false;
-    m_file.setFileName(path);
-    if (!m_file.open(QIODevice::ReadOnly))
-        failWith(
-            QStringLiteral("The file \"%1\" cannot be read (%2).").arg(path, m_file.errorString()));
+    // Opened by its bytes, so that a name that is not UTF-8 opens as given.
+    const int fd = ::open(nativeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || !m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        const QString why =
+            fd < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : m_file.errorString();
+        if (fd >= 0)
+            ::close(fd);
+        failWith(QStringLiteral("The file \"%1\" cannot be read (%2).").arg(m_name, why));
+    }
     m_fd = m_file.handle();
     readHeader();
 }

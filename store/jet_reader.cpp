@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jet_reader.h"
 
+#include "file_names.h"
 #include "jet_catalog.h"
 #include "jet_format.h"
 #include "jet_pages.h"
@@ -8,10 +9,13 @@
 #include "jet_values.h"
 
 #include <QDate>
-#include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+
+#include <sys/stat.h>
 
 using namespace jet;
 
@@ -132,20 +136,24 @@ JetDatabase::~JetDatabase() = default;
 bool JetDatabase::open(const QString& path)
 {
     d->reset();
-    d->displayName = path;
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        d->error = QStringLiteral("The file \"%1\" does not exist.").arg(path);
+    const QString name = fileNameForDisplay(path);
+    d->displayName = name;
+    struct stat info;
+    if (::stat(nativeFileName(path).constData(), &info) != 0) {
+        d->error = errno == ENOENT || errno == ENOTDIR
+                       ? QStringLiteral("The file \"%1\" does not exist.").arg(name)
+                       : QStringLiteral("The file \"%1\" cannot be read (%2).")
+                             .arg(name, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
-    if (info.isDir()) {
-        d->error = QStringLiteral("\"%1\" is a folder, not a database file.").arg(path);
+    if (S_ISDIR(info.st_mode)) {
+        d->error = QStringLiteral("\"%1\" is a folder, not a database file.").arg(name);
         return false;
     }
-    if (!info.isFile()) {
+    if (!S_ISREG(info.st_mode)) {
         // A named pipe or a device: opening it could wait for ever.
         d->error =
-            QStringLiteral("\"%1\" is not a plain file, so it is not a database file.").arg(path);
+            QStringLiteral("\"%1\" is not a plain file, so it is not a database file.").arg(name);
         return false;
     }
     return d->start([&] { d->pages.openFile(path); });
