@@ -18,55 +18,6 @@ constexpr int kObjectTypeTable = 1;
 constexpr uchar kCalculated = 0xC0;      // in a column's extra flags
 constexpr int kObjectTypeLinked = 6;     // a table in another Access file
 constexpr int kObjectTypeLinkedOdbc = 4; // a table reached through ODBC
-// A Decimal column's scale in its column entry (the precision is the byte before).
-constexpr int kJet3ColScale = 10;
-constexpr int kJet4ColScale = 12;
-
-} // namespace
-
-JetFieldType fieldType(int code)
-{
-    switch (code) {
-    case 0x01:
-        return JetFieldType::Boolean;
-    case 0x02:
-        return JetFieldType::Byte;
-    case 0x03:
-        return JetFieldType::Integer;
-    case 0x04:
-        return JetFieldType::LongInteger;
-    case 0x05:
-        return JetFieldType::Currency;
-    case 0x06:
-        return JetFieldType::Single;
-    case 0x07:
-        return JetFieldType::Double;
-    case 0x08:
-        return JetFieldType::DateTime;
-    case 0x09:
-        return JetFieldType::Binary;
-    case 0x0A:
-        return JetFieldType::Text;
-    case 0x0B:
-        return JetFieldType::Ole;
-    case 0x0C:
-        return JetFieldType::Memo;
-    case 0x0F:
-        return JetFieldType::Guid;
-    case 0x10:
-        return JetFieldType::Numeric;
-    case 0x12:
-        return JetFieldType::Complex;
-    case 0x13:
-        return JetFieldType::LargeNumber;
-    case 0x14:
-        return JetFieldType::DateTimeExtended;
-    default:
-        return JetFieldType::Other;
-    }
-}
-
-namespace {
 
 // Each column's number (its bit in a row's null mask) and, for a variable-length
 // column, its index among the row's variable columns, must lie within the
@@ -173,7 +124,9 @@ TableDef Catalog::definition(quint32 first, const QString& name)
         col.fixedOffset = le16(e + layout.colFixedOffset);
         col.field.length = le16(e + layout.colLength);
         if (col.field.type == JetFieldType::Numeric)
-            col.field.scale = e[layout.jet3 ? kJet3ColScale : kJet4ColScale];
+            // A Decimal column keeps its precision and scale where a text column
+            // keeps its sort order.
+            col.field.scale = e[layout.colSortOrder + 1];
         col.calculated = m_pages.format() == JetFormat::Ace &&
                          (e[layout.colExtraFlags] & kCalculated) == kCalculated;
         col.field.calculated = col.calculated;

@@ -14,34 +14,9 @@ namespace jet {
 
 namespace {
 
-constexpr int kHeaderMaskStart = 0x18;
-constexpr int kHeaderVersion = 0x14;
-constexpr int kHeaderCodePage = 0x3C;
-constexpr int kHeaderDatabaseKey = 0x3E;
-constexpr int kHeaderPassword = 0x42;
-constexpr int kHeaderCreationDate = 0x72;
 constexpr int kHeaderBytes = kHeaderMaskStart + 128;
 constexpr int kLastAceVersion = 6; // Access 2019
 constexpr quint32 kCatalogDefinitionPage = 2;
-
-// The RC4 keystream of key, XORed over data: the header mask, and the page
-// encryption of Jet 3 and Jet 4.
-void rc4(const uchar* key, int keyLength, uchar* data, int length)
-{
-    std::array<uchar, 256> s;
-    for (int i = 0; i < 256; ++i)
-        s[i] = uchar(i);
-    for (int i = 0, j = 0; i < 256; ++i) {
-        j = (j + s[i] + key[i % keyLength]) & 0xFF;
-        std::swap(s[i], s[j]);
-    }
-    for (int n = 0, i = 0, j = 0; n < length; ++n) {
-        i = (i + 1) & 0xFF;
-        j = (j + s[i]) & 0xFF;
-        std::swap(s[i], s[j]);
-        data[n] ^= s[(s[i] + s[j]) & 0xFF];
-    }
-}
 
 } // namespace
 
@@ -250,8 +225,7 @@ void Pages::readHeader()
                      .arg(m_name));
     }
 
-    static const uchar maskKey[4] = {0xC7, 0xDA, 0x39, 0x6B};
-    rc4(maskKey, 4, h.data() + kHeaderMaskStart, m_layout.maskedLength);
+    rc4(kHeaderMaskKey, 4, h.data() + kHeaderMaskStart, m_layout.maskedLength);
     m_codePage = le16(h.data() + kHeaderCodePage);
     const QString password =
         QStringLiteral("The file \"%1\" is protected by a password; Velmor cannot open it.")

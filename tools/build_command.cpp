@@ -2,9 +2,9 @@
 // velmor-db build: turns a book source (tools/README.md describes it) into tblMain.
 
 #include "book_source.h"
+#include "book_table.h"
 #include "commands.h"
 #include "file_names.h"
-#include "jet_writer.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -5,6 +5,8 @@
 // duplicate numbers), so tests can make damaged books. The output is written
 // to a temporary file and renamed into place, so a failure leaves no file.
 
+#include "jet_reader.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -19,19 +21,10 @@ enum class JetVersion
     Jet4
 };
 
-enum class JetColumnType
-{
-    Boolean,
-    Byte,
-    Integer,
-    LongInteger,
-    Currency,
-    Single,
-    Double,
-    DateTime,
-    Text,
-    Memo
-};
+// The reader's column types. The writer stores Boolean, Byte, Integer, Long
+// Integer, Currency, Single, Double, Date/Time, Text and Memo columns; a table
+// with a column of another type is refused.
+using JetColumnType = JetFieldType;
 
 struct JetColumn
 {
@@ -100,23 +93,3 @@ private:
     std::unique_ptr<JetFileBuilder> m_builder;
     QString m_error;
 };
-
-// One record of the book: mycounter, id, header, body; nullopt is Null.
-struct BookRow
-{
-    std::optional<qint32> mycounter;
-    std::optional<qint32> id;
-    std::optional<QString> header;
-    std::optional<QString> body;
-};
-
-// The table tblMain of the book's layout: mycounter (Long Integer), id (Long
-// Integer), header (Text 255), body (Memo).
-JetTableDefinition bookTableDefinition();
-// A record as a row of that table.
-std::vector<JetCell> bookCells(const BookRow& row);
-// The table holding rows as given.
-JetTableData bookTable(const std::vector<BookRow>& rows);
-
-[[nodiscard]] bool writeBookDatabase(const QString& path, const std::vector<BookRow>& rows,
-                                     JetVersion version, QString* error = nullptr);

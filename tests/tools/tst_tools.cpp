@@ -4,8 +4,8 @@
 // mdb-tables, mdb-schema) and npm's mdb-reader (run by mdb_read.mjs).
 
 #include "book_source.h"
+#include "book_table.h"
 #include "fixtures.h"
-#include "jet_writer.h"
 #include "readers.h"
 
 #include <QDir>
