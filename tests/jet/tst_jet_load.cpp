@@ -99,8 +99,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("VELMOR.MDB"));
         // Jet 3 holds Windows-1252 only: its text beyond Latin-1 is the euro sign.
-        const QString wide = version == JetVersion::Jet3 ? QStringLiteral("€ %1")
-                                                         : QStringLiteral("Σοφία %1");
+        const QString wide =
+            version == JetVersion::Jet3 ? QStringLiteral("€ %1") : QStringLiteral("Σοφία %1");
         std::vector<BookRow> written;
         constexpr int count = 6000;
         for (int i = 0; i < count; ++i) {
