@@ -57,8 +57,8 @@ struct JetTableData : JetTableDefinition
 // A Null in a Boolean column is stored as false: the format keeps a truth value
 // in the row's null mask. A Currency cell is an amount (whole or floating-point)
 // kept to four decimals; a Decimal or Large Number cell is a whole number (a
-// Decimal's digits, its scale's zeros included, number at most 28); a DateTime
-// cell keeps its wall-clock date and time.
+// Decimal keeps it with as many zeros after the point as its scale asks, 28
+// digits in all at most); a DateTime cell keeps its wall-clock date and time.
 [[nodiscard]] bool writeJetDatabase(const QString& path, const std::vector<JetTableData>& tables,
                                     JetVersion version, QString* error = nullptr);
 

@@ -19,6 +19,7 @@
 using namespace fixtures;
 
 Q_DECLARE_METATYPE(JetVersion)
+Q_DECLARE_METATYPE(JetFieldType)
 
 namespace {
 
@@ -87,6 +88,43 @@ private slots:
         QCOMPARE(field(3, FieldHeader), FieldValue(QString(255, QLatin1Char('h'))));
         QCOMPARE(field(3, FieldBody), FieldValue(QString(5000, QLatin1Char('b'))));
         QCOMPARE(stateOf(path), before);
+    }
+
+    void otherNumberTypesLoad_data()
+    {
+        QTest::addColumn<JetFieldType>("type");
+        QTest::addColumn<int>("scale");
+        QTest::newRow("decimal") << JetFieldType::Numeric << 0;
+        QTest::newRow("decimal with places") << JetFieldType::Numeric << 2;
+        QTest::newRow("large number") << JetFieldType::LargeNumber << 0;
+        QTest::newRow("currency") << JetFieldType::Currency << 0;
+    }
+    // A book whose mycounter and id are of another number type reads them as
+    // the numbers their text forms give, and opens at its first passage.
+    void otherNumberTypesLoad()
+    {
+        QFETCH(JetFieldType, type);
+        QFETCH(int, scale);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("VELMOR.MDB"));
+        JetTableData book = bookTable(sampleBook());
+        for (int c : {0, 1}) {
+            book.columns[c].type = type;
+            book.columns[c].scale = scale;
+        }
+        QString error;
+        QVERIFY2(writeJetDatabase(path, {book}, JetVersion::Jet4, &error), qPrintable(error));
+
+        std::optional<PassageTable> rows = loadPassageTable(path, error);
+        QVERIFY2(rows, qPrintable(error));
+        Recordset records(std::move(*rows));
+        QCOMPARE(records.position(), qsizetype(0));
+        QCOMPARE(records.field(FieldCounter), FieldValue(1.0));
+        QCOMPARE(records.field(FieldId), FieldValue(200.0));
+        QCOMPARE(records.field(FieldHeader), FieldValue(QStringLiteral("From the Arabic")));
+        records.findFirst(QStringLiteral("id = 3"));
+        QVERIFY(!records.noMatch());
+        QCOMPARE(records.field(FieldCounter), FieldValue(4.0));
     }
 
     void bigBookLoads_data() { bookLoads_data(); }

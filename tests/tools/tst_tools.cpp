@@ -131,6 +131,7 @@ private slots:
     void mdbReaderRoundTrip();
     void columnTypes_data() { versions(); }
     void columnTypes();
+    void decimalAndLargeNumber();
     void catalog_data() { versions(); }
     void catalog();
     void pageStructure_data() { versions(); }
@@ -359,6 +360,36 @@ void TestTools::columnTypes()
         QJsonArray{false, 0, 32767, 7, "-3.0000", 2, 3, "1900-01-01T00:00:00.000Z", "", "", true},
         QJsonArray{false, QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue(),
                    QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue(), false}};
+    compareRead(read.value("rows").toArray(), expected);
+}
+
+// Decimal and Large Number columns (Jet 4 only) as the other readers read them.
+void TestTools::decimalAndLargeNumber()
+{
+    JetTableData t;
+    t.name = QStringLiteral("tblNumbers");
+    JetColumn amount{"amount", JetColumnType::Numeric, 0};
+    amount.scale = 2;
+    t.columns = {amount, {"big", JetColumnType::LargeNumber, 0}};
+    t.rows = {{qint64(12345), qint64(9007199254740993)},
+              {qint64(-7), std::numeric_limits<qint64>::min()},
+              {std::monostate{}, std::monostate{}}};
+    const QString path = m_dir.filePath(QStringLiteral("numbers.mdb"));
+    QString error;
+    QVERIFY2(writeJetDatabase(path, {t}, JetVersion::Jet4, &error), qPrintable(error));
+
+    const ToolRun dump = runTool(velmorDb(), {"dump", path, t.name});
+    QCOMPARE(dump.exitCode, 0);
+    QCOMPARE(dump.out, QByteArray("amount\tbig\n12345.00\t9007199254740993\n"
+                                  "-7.00\t-9223372036854775808\n\\N\t\\N\n"));
+
+    REQUIRE_MDB_READER();
+    QString failure;
+    const QJsonObject read = mdbReader(path, t.name, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const QJsonArray expected = {QJsonArray{"12345.00", "9007199254740993"},
+                                 QJsonArray{"-7.00", "-9223372036854775808"},
+                                 QJsonArray{QJsonValue(), QJsonValue()}};
     compareRead(read.value("rows").toArray(), expected);
 }
 
@@ -643,6 +674,22 @@ void TestTools::writerErrors_data()
     QTest::newRow("number out of range") << JetVersion::Jet4 << std::vector<JetTableData>{range}
                                          << "table tblMain, row 1, column id: 1099511627776 is out "
                                             "of range for a Long Integer column";
+    JetTableData decimals;
+    decimals.name = QStringLiteral("tblDecimals");
+    decimals.columns = {{"amount", JetColumnType::Numeric, 0}};
+    QTest::newRow("decimal in jet3") << JetVersion::Jet3 << std::vector<JetTableData>{decimals}
+                                     << "table tblDecimals, column amount: a Decimal column "
+                                        "cannot be written in a Jet 3 file";
+    decimals.columns[0].scale = 29;
+    QTest::newRow("decimal scale over 28")
+        << JetVersion::Jet4 << std::vector<JetTableData>{decimals}
+        << "table tblDecimals, column amount: a decimal column has 0 to 28 digits after the point";
+    decimals.columns[0].scale = 28;
+    decimals.rows = {{qint64(1)}};
+    QTest::newRow("decimal over 28 digits")
+        << JetVersion::Jet4 << std::vector<JetTableData>{decimals}
+        << "table tblDecimals, row 1, column amount: 1 with 28 digits after the point is out of "
+           "range for a Decimal column";
     JetTableData cells = bookTable({row(1, 1, ok, ok)});
     cells.rows[0].pop_back();
     QTest::newRow("missing cell") << JetVersion::Jet4 << std::vector<JetTableData>{cells}
