@@ -15,12 +15,17 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+
+#include <dirent.h>
 
 Q_DECLARE_METATYPE(JetVersion)
 Q_DECLARE_METATYPE(std::vector<BookRow>)
@@ -151,6 +156,8 @@ private slots:
     void buildCommandRefusesBrokenUtf8_data();
     void buildCommandRefusesBrokenUtf8();
     void buildCommandReportsFailedRead();
+    void buildCommandNamesThatAreNotUtf8();
+    void buildCommandOptionsEnd();
     void buildCommandFromPipe_data();
     void buildCommandFromPipe();
     void buildOntoFailingDisk_data();
@@ -939,6 +946,61 @@ void TestTools::buildCommandReportsFailedRead()
         QString::fromUtf8(r.err),
         QStringLiteral("velmor-db: /proc/self/mem: line 1: cannot be read: Input/output error\n"));
     QVERIFY(!QFile::exists(out));
+}
+
+// Source and output names that are not UTF-8 are used as given: the file
+// written has the name asked for, and no other is left.
+void TestTools::buildCommandNamesThatAreNotUtf8()
+{
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    // QTemporaryDir cannot name them to remove them.
+    const auto remove = qScopeGuard([&] {
+        std::remove((folder + "/src\xfe.txt").constData());
+        std::remove((folder + "/out\xff.mdb").constData());
+    });
+    const ToolRun r =
+        runTool(QStringLiteral("/bin/sh"),
+                {"-c",
+                 "cd \"$1\" && printf 'record 1 200\\nheader \"H\"\\nbody \"B\"\\n' > \"$(printf "
+                 "'src\\376.txt')\" && exec \"$0\" build \"$(printf 'src\\376.txt')\" \"$(printf "
+                 "'out\\377.mdb')\"",
+                 velmorDb(), dir.path()});
+    QCOMPARE(r.err, QByteArray());
+    QCOMPARE(r.exitCode, 0);
+    QList<QByteArray> names; // by readdir: QDir leaves out names that are not UTF-8
+    DIR* d = ::opendir(folder.constData());
+    QVERIFY(d);
+    while (const dirent* e = ::readdir(d))
+        if (e->d_name[0] != '.')
+            names << QByteArray(e->d_name);
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    QCOMPARE(names, (QList<QByteArray>{"out\xff.mdb", "src\xfe.txt"}));
+    const ToolRun dump =
+        runTool(QStringLiteral("/bin/sh"),
+                {"-c", "cd \"$1\" && exec \"$0\" dump \"$(printf 'out\\377.mdb')\" tblMain",
+                 velmorDb(), dir.path()});
+    QCOMPARE(dump.out, QByteArray("mycounter\tid\theader\tbody\n1\t200\tH\tB\n"));
+}
+
+// After -- an argument that looks like an option is a file name.
+void TestTools::buildCommandOptionsEnd()
+{
+    QTemporaryDir dir;
+    QFile source(dir.filePath(QStringLiteral("--jet3")));
+    QVERIFY(source.open(QIODevice::WriteOnly));
+    source.write("record 1 200\nheader \"H\"\nbody \"B\"\n");
+    source.close();
+    const QString out = dir.filePath(QStringLiteral("--out.mdb"));
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const ToolRun r = runTool(velmorDb(), {"build", "--", "--jet3", "--out.mdb"});
+    QVERIFY(QDir::setCurrent(kBinaryDir));
+    QCOMPARE(r.err, QByteArray());
+    QCOMPARE(r.exitCode, 0);
+    JetDatabase db;
+    QVERIFY2(db.open(out), qPrintable(db.errorString()));
+    QCOMPARE(db.format(), JetFormat::Jet4);
 }
 
 void TestTools::buildCommandFromPipe_data()
