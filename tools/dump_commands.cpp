@@ -32,8 +32,8 @@ int usageError(const QString& message)
            "       velmor-db dump FILE TABLE [--json]\n"
            "dump prints a line of column names, then one line per row, values separated by\n"
            "tabs; in a value \\t \\n \\r \\\\ \\0 stand for tab, line feed, carriage return,\n"
-           "backslash and character 0, and \\N for Null. --json prints an array of objects\n"
-           "with null for Null. See docs/velmor-db.md.\n";
+           "backslash and character 0, \\uXXXX a lone surrogate, and \\N Null. --json\n"
+           "prints an array of objects with null for Null. See docs/velmor-db.md.\n";
     return kUsageExit;
 }
 
