@@ -194,32 +194,42 @@ QString text(const JetValue& v)
 
 } // namespace
 
+void Catalog::scanObjects(Rows& rows, std::initializer_list<const char*> columns,
+                          const ObjectVisitor& visit)
+{
+    const TableDef def = definition(kCatalogPage, QStringLiteral("MSysObjects"));
+    std::vector<bool> wanted(def.columns.size());
+    std::vector<std::size_t> at;
+    for (const char* name : columns)
+        at.push_back(catalogColumn(def, wanted, name));
+    rows.scan(
+        def, [&](const JetRow& row) { return visit(row, at); }, &wanted);
+}
+
 std::vector<CatalogEntry> Catalog::tables(Rows& rows)
 {
     std::vector<CatalogEntry> out;
     try {
-        const TableDef def = definition(kCatalogPage, QStringLiteral("MSysObjects"));
-        std::vector<bool> wanted(def.columns.size());
-        const std::size_t id = catalogColumn(def, wanted, "Id"),
-                          name = catalogColumn(def, wanted, "Name"),
-                          type = catalogColumn(def, wanted, "Type"),
-                          flags = catalogColumn(def, wanted, "Flags");
-        rows.scan(
-            def,
-            [&](const JetRow& row) {
-                const QString* text = std::get_if<QString>(&row[name]);
-                const int kind = objectType(row[type]);
-                if (!text || kind == kNotATable)
-                    return true;
-                CatalogEntry entry;
-                entry.table.name = *text;
-                entry.table.system = (quint32(number(row[flags])) & kSystemObjectFlags) != 0;
-                entry.table.link = kind != kObjectTypeTable;
-                entry.definitionPage = quint32(number(row[id])) & 0xFFFFFF;
-                out.push_back(entry);
+        enum
+        {
+            Id,
+            Name,
+            Type,
+            Flags
+        };
+        scanObjects(rows, {"Id", "Name", "Type", "Flags"}, [&](const JetRow& row, const auto& at) {
+            const QString* text = std::get_if<QString>(&row[at[Name]]);
+            const int kind = objectType(row[at[Type]]);
+            if (!text || kind == kNotATable)
                 return true;
-            },
-            &wanted);
+            CatalogEntry entry;
+            entry.table.name = *text;
+            entry.table.system = (quint32(number(row[at[Flags]])) & kSystemObjectFlags) != 0;
+            entry.table.link = kind != kObjectTypeTable;
+            entry.definitionPage = quint32(number(row[at[Id]])) & 0xFFFFFF;
+            out.push_back(entry);
+            return true;
+        });
     } catch (Failure& f) {
         if (f.kind == Failure::Kind::Damage)
             f.kind = Failure::Kind::CatalogDamage;
@@ -247,31 +257,30 @@ QString withoutPassword(const QString& connect)
 
 QString Catalog::linkTarget(Rows& rows, const QString& table)
 {
-    const TableDef def = definition(kCatalogPage, QStringLiteral("MSysObjects"));
-    std::vector<bool> wanted(def.columns.size());
-    const std::size_t name = catalogColumn(def, wanted, "Name"),
-                      type = catalogColumn(def, wanted, "Type"),
-                      database = catalogColumn(def, wanted, "Database"),
-                      connect = catalogColumn(def, wanted, "Connect"),
-                      foreign = catalogColumn(def, wanted, "ForeignName");
+    enum
+    {
+        Name,
+        Type,
+        Database,
+        Connect,
+        Foreign
+    };
     QString target;
-    rows.scan(
-        def,
-        [&](const JetRow& row) {
-            const int kind = objectType(row[type]);
-            if ((kind != kObjectTypeLinked && kind != kObjectTypeLinkedOdbc) ||
-                text(row[name]) != table)
-                return true;
-            const QString there = text(row[foreign]);
-            if (kind == kObjectTypeLinked)
-                target = QStringLiteral("a link to table \"%1\" in the file \"%2\"")
-                             .arg(there, text(row[database]));
-            else
-                target = QStringLiteral("a link through ODBC to table \"%1\" (%2)")
-                             .arg(there, withoutPassword(text(row[connect])));
-            return false;
-        },
-        &wanted);
+    scanObjects(rows, {"Name", "Type", "Database", "Connect", "ForeignName"},
+                [&](const JetRow& row, const auto& at) {
+                    const int kind = objectType(row[at[Type]]);
+                    if ((kind != kObjectTypeLinked && kind != kObjectTypeLinkedOdbc) ||
+                        text(row[at[Name]]) != table)
+                        return true;
+                    const QString there = text(row[at[Foreign]]);
+                    if (kind == kObjectTypeLinked)
+                        target = QStringLiteral("a link to table \"%1\" in the file \"%2\"")
+                                     .arg(there, text(row[at[Database]]));
+                    else
+                        target = QStringLiteral("a link through ODBC to table \"%1\" (%2)")
+                                     .arg(there, withoutPassword(text(row[at[Connect]])));
+                    return false;
+                });
     return target;
 }
 
@@ -367,23 +376,21 @@ void Catalog::resolveCalculated(TableDef& def, Rows& rows)
     if (std::none_of(def.columns.begin(), def.columns.end(),
                      [](const ColumnDef& c) { return c.calculated; }))
         return;
-    const TableDef catalog = definition(kCatalogPage, QStringLiteral("MSysObjects"));
-    std::vector<bool> wanted(catalog.columns.size());
-    const std::size_t id = catalogColumn(catalog, wanted, "Id"),
-                      type = catalogColumn(catalog, wanted, "Type"),
-                      properties = catalogColumn(catalog, wanted, "LvProp");
+    enum
+    {
+        Id,
+        Type,
+        Properties
+    };
     QByteArray block;
-    rows.scan(
-        catalog,
-        [&](const JetRow& row) {
-            if (objectType(row[type]) != kObjectTypeTable ||
-                (quint32(number(row[id])) & 0xFFFFFF) != def.page)
-                return true;
-            if (const QByteArray* bytes = std::get_if<QByteArray>(&row[properties]))
-                block = *bytes;
-            return false;
-        },
-        &wanted);
+    scanObjects(rows, {"Id", "Type", "LvProp"}, [&](const JetRow& row, const auto& at) {
+        if (objectType(row[at[Type]]) != kObjectTypeTable ||
+            (quint32(number(row[at[Id]])) & 0xFFFFFF) != def.page)
+            return true;
+        if (const QByteArray* bytes = std::get_if<QByteArray>(&row[at[Properties]]))
+            block = *bytes;
+        return false;
+    });
     const QHash<QString, int> types = resultTypes(block, def.name);
     for (ColumnDef& col : def.columns) {
         if (!col.calculated)

@@ -5,6 +5,9 @@
 
 #include "jet_values.h"
 
+#include <functional>
+#include <initializer_list>
+
 namespace jet {
 
 class Rows;
@@ -62,6 +65,14 @@ public:
     void resolveCalculated(TableDef& def, Rows& rows);
 
 private:
+    // Scans the rows of MSysObjects reading only the columns named; visit gets
+    // each row and where each named column is in it, in the order named, and
+    // returns false to stop. A catalog without one of them is damaged.
+    using ObjectVisitor =
+        std::function<bool(const JetRow& row, const std::vector<std::size_t>& at)>;
+    void scanObjects(Rows& rows, std::initializer_list<const char*> columns,
+                     const ObjectVisitor& visit);
+
     Pages& m_pages;
     Values& m_values;
 };

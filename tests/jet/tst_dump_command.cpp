@@ -2,6 +2,7 @@
 // velmor-db tables and dump as a user runs them: the output formats, and a
 // message on stderr with a non-zero exit for each failure.
 
+#include "command_runs.h"
 #include "jet_fixtures.h"
 #include "jet_tests.h"
 
@@ -15,29 +16,10 @@
 
 #include <cstdio>
 
+using namespace commands;
 using namespace fixtures;
 
 namespace {
-
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run velmorDb(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(VELMOR_BINARY_DIR "/tools/velmor-db"), args);
-    Run r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
 
 JetTableData notes()
 {
@@ -55,23 +37,6 @@ JetTableData notes()
         {std::monostate{}, std::monostate{}, false, std::monostate{}, std::monostate{}},
     };
     return t;
-}
-
-// velmor-db run by the shell, so that an argument may hold bytes that are not
-// UTF-8: `script` sees the program as $0 and the folder as $1.
-Run velmorDbInShell(const QString& folder, const QString& script)
-{
-    QProcess p;
-    p.start(QStringLiteral("/bin/sh"),
-            {QStringLiteral("-c"), script, QStringLiteral(VELMOR_BINARY_DIR "/tools/velmor-db"),
-             folder});
-    Run r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
 }
 
 } // namespace

@@ -3,12 +3,12 @@
 // Large Number, Replication ID, Date/Time Extended, attachments, calculated
 // columns and links. Each value as velmor-db prints it in both formats.
 
+#include "command_runs.h"
 #include "jet_tests.h"
 
 #include "jet_reader.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,33 +16,9 @@
 
 Q_DECLARE_METATYPE(JetFieldType)
 
+using namespace commands;
+
 namespace {
-
-QString testdata(const QString& file)
-{
-    return qEnvironmentVariable("VELMOR_TESTDATA_DIR", QStringLiteral(VELMOR_TESTDATA_DIR)) +
-           QLatin1Char('/') + file;
-}
-
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run velmorDb(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(VELMOR_BINARY_DIR "/tools/velmor-db"), args);
-    Run r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
 
 // The JSON text of the value of key in a one-line object, as printed.
 QByteArray jsonLiteral(const QByteArray& object, const QByteArray& key)

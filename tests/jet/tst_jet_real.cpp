@@ -2,6 +2,7 @@
 // The reader against Debian's mdbtools on the real Access files: every table,
 // system tables included, the same rows and values.
 
+#include "command_runs.h"
 #include "jet_tests.h"
 
 #include "jet_reader.h"
@@ -10,14 +11,9 @@
 #include <QStandardPaths>
 #include <QTest>
 
-namespace {
+using commands::testdata;
 
-// The real files beside the repository, or where VELMOR_TESTDATA_DIR says.
-QString testdata(const QString& file)
-{
-    return qEnvironmentVariable("VELMOR_TESTDATA_DIR", QStringLiteral(VELMOR_TESTDATA_DIR)) +
-           QLatin1Char('/') + file;
-}
+namespace {
 
 // Why the real files cannot be compared here, or an empty text.
 QString realFilesMissing()
