@@ -29,7 +29,6 @@
 #include <QStringList>
 
 #include <array>
-
 #include <functional>
 #include <memory>
 #include <variant>
@@ -122,8 +121,8 @@ struct JetExtendedDate
 // One value. std::monostate is Null, which is not the same as an empty text.
 // Boolean, byte, integer and long integer give bool or qint64, and so do Large
 // Number and the id of an attachment or multi-value column; single gives
-// float; double gives double; text and memo give QString; the byte types give
-// QByteArray.
+// float; double gives double; currency, Decimal, GUID and the dates give their
+// structs; text and memo give QString; the byte types give QByteArray.
 using JetValue = std::variant<std::monostate, bool, qint64, float, double, QString, QByteArray,
                               JetCurrency, JetDate, JetDecimal, JetGuid, JetExtendedDate>;
 using JetRow = std::vector<JetValue>;

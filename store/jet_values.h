@@ -2,7 +2,8 @@
 #pragma once
 // The value layer of the Jet reader: a column's stored bytes as a value. Text in
 // the file's code page (Jet 3) or in UTF-16, plain or compressed (Jet 4), fixed
-// numbers and dates, and memo and OLE values gathered from their long-value rows.
+// numbers, Decimals, GUIDs and dates, memo and OLE values gathered from their
+// long-value rows, and the results calculated columns keep in a wrapper.
 
 #include "jet_pages.h"
 
