@@ -88,7 +88,8 @@ std::unique_ptr<QIODevice> openSource(const QString& path, QString* error)
 
 // Where the writer puts a file whose name Qt cannot spell (bytes that are not
 // UTF-8, see file_names.h): a name of its own in that folder, renamed to the
-// real one by its bytes once complete.
+// real one by its bytes once complete. The folder is reached through its open
+// descriptor (/proc/self/fd), so its own name may be any bytes too.
 class OutputName
 {
 public:
@@ -102,7 +103,13 @@ public:
             folder = ".";
         m_folder = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         m_folderError = errno;
-        m_staged = QStringLiteral(".velmor-db-%1.mdb").arg(QCoreApplication::applicationPid());
+        // A name no file has yet, so that nothing of the user's is replaced.
+        const QString stem =
+            QStringLiteral(".velmor-db-%1-").arg(QCoreApplication::applicationPid());
+        int n = 0;
+        do
+            m_staged = stem + QString::number(n++) + QStringLiteral(".mdb");
+        while (m_folder >= 0 && ::faccessat(m_folder, m_staged.toUtf8().constData(), F_OK, 0) == 0);
         m_base = m_native.mid(m_native.lastIndexOf('/') + 1);
     }
     ~OutputName()
