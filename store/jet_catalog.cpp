@@ -226,7 +226,9 @@ std::vector<CatalogEntry> Catalog::tables(Rows& rows)
             entry.table.name = *text;
             entry.table.system = (quint32(number(row[at[Flags]])) & kSystemObjectFlags) != 0;
             entry.table.link = kind != kObjectTypeTable;
-            entry.definitionPage = quint32(number(row[at[Id]])) & 0xFFFFFF;
+            // A link's Id names no definition of this file.
+            if (!entry.table.link)
+                entry.definitionPage = quint32(number(row[at[Id]])) & 0xFFFFFF;
             out.push_back(entry);
             return true;
         });
