@@ -225,9 +225,9 @@ std::vector<CatalogEntry> Catalog::tables(Rows& rows)
             CatalogEntry entry;
             entry.table.name = *text;
             entry.table.system = (quint32(number(row[at[Flags]])) & kSystemObjectFlags) != 0;
-            entry.table.link = kind != kObjectTypeTable;
+            entry.link = kind != kObjectTypeTable;
             // A link's Id names no definition of this file.
-            if (!entry.table.link)
+            if (!entry.link)
                 entry.definitionPage = quint32(number(row[at[Id]])) & 0xFFFFFF;
             out.push_back(entry);
             return true;

@@ -40,7 +40,8 @@ struct TableDef
 struct CatalogEntry
 {
     JetTableEntry table;
-    quint32 definitionPage = 0;
+    quint32 definitionPage = 0; // 0 for a link, which has no definition here
+    bool link = false;
 };
 
 class Catalog

@@ -30,6 +30,7 @@ struct JetDatabase::Private
     Rows rows{pages, values};
     std::vector<JetTableEntry> tables;
     std::vector<quint32> tablePages;
+    QStringList links;
 
     void reset()
     {
@@ -38,6 +39,7 @@ struct JetDatabase::Private
         values.reset();
         tables.clear();
         tablePages.clear();
+        links.clear();
     }
 
     QString message(const Failure& f) const
@@ -73,6 +75,10 @@ struct JetDatabase::Private
             openPages();
             values.start();
             for (const CatalogEntry& e : catalog.tables(rows)) {
+                if (e.link) {
+                    links.append(e.table.name);
+                    continue;
+                }
                 tables.push_back(e.table);
                 tablePages.push_back(e.definitionPage);
             }
@@ -94,12 +100,13 @@ struct JetDatabase::Private
         for (std::size_t i = 0; i < tables.size(); ++i) {
             if (tables[i].name.compare(table, Qt::CaseInsensitive) != 0)
                 continue;
-            if (tables[i].link)
-                failLink(tables[i].name);
             TableDef def = catalog.definition(tablePages[i], tables[i].name);
             catalog.resolveCalculated(def, rows);
             return def;
         }
+        for (const QString& link : links)
+            if (link.compare(table, Qt::CaseInsensitive) == 0)
+                failLink(link);
         failWith(QStringLiteral("The file \"%1\" has no table \"%2\".").arg(displayName, table));
     }
 
@@ -193,6 +200,11 @@ QString JetDatabase::textNote() const
 const std::vector<JetTableEntry>& JetDatabase::tables() const
 {
     return d->tables;
+}
+
+QStringList JetDatabase::linkNames() const
+{
+    return d->links;
 }
 
 QStringList JetDatabase::tableNames(bool includeSystem) const

@@ -138,9 +138,6 @@ struct JetTableEntry
 {
     QString name;
     bool system = false; // MSys tables and other objects flagged as system tables
-    // A link to a table kept elsewhere (another Access file, or ODBC): it is
-    // listed, never followed; reading it fails saying where it points.
-    bool link = false;
 };
 
 // How the rows of the last scan were found; each live row is counted once.
@@ -179,6 +176,10 @@ public:
     // The tables of the catalog, in catalog order.
     const std::vector<JetTableEntry>& tables() const;
     QStringList tableNames(bool includeSystem = false) const;
+    // The links the catalog lists: tables kept elsewhere (another Access file,
+    // or reached through ODBC). They are not among the tables and are never
+    // followed; reading one fails saying where it points.
+    QStringList linkNames() const;
 
     // The columns of a table, found by name without regard to case.
     [[nodiscard]] bool readFields(const QString& table, std::vector<JetField>& fields);

@@ -187,8 +187,9 @@ private slots:
         QCOMPARE(f->typeCode, stored);
     }
 
-    // A link is listed and named as a link, never followed; an ODBC link's
-    // password is not repeated.
+    // A link is no table of the file, as the other readers have it, but is
+    // named as a link when read, never followed; an ODBC link's password is not
+    // repeated.
     void links_data()
     {
         QTest::addColumn<QString>("file");
@@ -213,7 +214,10 @@ private slots:
         QFETCH(QString, message);
         const Run list = velmorDb({QStringLiteral("tables"), testdata(file)});
         QCOMPARE(list.exitCode, 0);
-        QVERIFY(list.out.split('\n').contains(table.toUtf8()));
+        QVERIFY(!list.out.split('\n').contains(table.toUtf8()));
+        JetDatabase db;
+        QVERIFY2(db.open(testdata(file)), qPrintable(db.errorString()));
+        QCOMPARE(db.linkNames(), QStringList{table});
         const Run dump = velmorDb({QStringLiteral("dump"), testdata(file), table});
         QCOMPARE(dump.exitCode, 1);
         QCOMPARE(
@@ -223,7 +227,7 @@ private slots:
         QVERIFY(!dump.err.contains("DummyPassword"));
     }
 
-    // Every table of every file reads, the system tables too; a link says it is one.
+    // Every table of every file reads, the system tables too, no value left as bytes.
     void everyTableReads_data()
     {
         QTest::addColumn<QString>("file");
@@ -240,14 +244,7 @@ private slots:
         QVERIFY2(db.open(source(file)), qPrintable(db.errorString()));
         for (const JetTableEntry& t : db.tables()) {
             JetTable table;
-            const bool read = db.readTable(t.name, table);
-            if (t.link) {
-                QVERIFY(!read);
-                QVERIFY2(db.errorString().contains(QLatin1String("is a link")),
-                         qPrintable(db.errorString()));
-                continue;
-            }
-            QVERIFY2(read, qPrintable(db.errorString()));
+            QVERIFY2(db.readTable(t.name, table), qPrintable(db.errorString()));
             for (const JetRow& row : table.rows)
                 for (std::size_t c = 0; c < row.size(); ++c)
                     QVERIFY2(!std::holds_alternative<QByteArray>(row[c]) ||

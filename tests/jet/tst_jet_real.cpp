@@ -2,7 +2,6 @@
 // The reader against Debian's mdbtools on the real Access files: every table,
 // system tables included, the same rows and values.
 
-#include "command_runs.h"
 #include "jet_tests.h"
 
 #include "jet_reader.h"
@@ -11,9 +10,14 @@
 #include <QStandardPaths>
 #include <QTest>
 
-using commands::testdata;
-
 namespace {
+
+// The real files beside the repository, or where VELMOR_TESTDATA_DIR says.
+QString testdata(const QString& file)
+{
+    return qEnvironmentVariable("VELMOR_TESTDATA_DIR", QStringLiteral(VELMOR_TESTDATA_DIR)) +
+           QLatin1Char('/') + file;
+}
 
 // Why the real files cannot be compared here, or an empty text.
 QString realFilesMissing()
