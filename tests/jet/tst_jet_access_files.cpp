@@ -187,6 +187,43 @@ private slots:
         QCOMPARE(f->typeCode, stored);
     }
 
+    // Damage in a calculated column's properties or value is named, never read.
+    void damagedCalculatedColumns_data()
+    {
+        QTest::addColumn<QByteArray>("find");  // every place these bytes stand
+        QTest::addColumn<int>("at");           // is changed at this offset from it
+        QTest::addColumn<QByteArray>("bytes"); // to these
+        QTest::addColumn<QString>("what");
+        // The property block's first chunk, the list of property names, and the
+        // BigNumTest value of row 1 (a decimal of scale 18).
+        QTest::newRow("properties cut short")
+            << QByteArray("MR2\0\x52\x05\0\0\x80\0", 10) << 4 << QByteArray("\0\0\0\x7f", 4)
+            << "the properties of table \"Table1\" are cut short";
+        QTest::newRow("decimal scale over 28")
+            << QByteArray::fromHex("0e00120058e993b6") << 2 << QByteArray("\x1d")
+            << "the calculated value of column \"BigNumTest\" has 29 decimal places; a decimal "
+               "has at most 28";
+    }
+    void damagedCalculatedColumns()
+    {
+        QFETCH(QByteArray, find);
+        QFETCH(int, at);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, what);
+        QFile f(source(QStringLiteral("calcFieldTestV2010.accdb")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray file = f.readAll();
+        int changed = 0;
+        for (qsizetype i = file.indexOf(find); i >= 0; i = file.indexOf(find, i + 1), ++changed)
+            file.replace(i + at, bytes.size(), bytes);
+        QVERIFY(changed > 0);
+        JetDatabase db;
+        QVERIFY2(db.openData(file, QStringLiteral("calc")), qPrintable(db.errorString()));
+        JetTable t;
+        QVERIFY(!db.readTable(QStringLiteral("Table1"), t));
+        QCOMPARE(db.errorString(), QStringLiteral("The file \"calc\" is damaged: %1.").arg(what));
+    }
+
     // A link is no table of the file, as the other readers have it, but is
     // named as a link when read, never followed; an ODBC link's password is not
     // repeated.
