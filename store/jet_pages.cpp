@@ -1,55 +1,39 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jet_pages.h"
 
+#include "file_names.h"
+
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace jet {
 
 namespace {
 
-constexpr int kHeaderMaskStart = 0x18;
-constexpr int kHeaderVersion = 0x14;
-constexpr int kHeaderCodePage = 0x3C;
-constexpr int kHeaderDatabaseKey = 0x3E;
-constexpr int kHeaderPassword = 0x42;
-constexpr int kHeaderCreationDate = 0x72;
 constexpr int kHeaderBytes = kHeaderMaskStart + 128;
 constexpr int kLastAceVersion = 6; // Access 2019
 constexpr quint32 kCatalogDefinitionPage = 2;
-
-// The RC4 keystream of key, XORed over data: the header mask, and the page
-// encryption of Jet 3 and Jet 4.
-void rc4(const uchar* key, int keyLength, uchar* data, int length)
-{
-    std::array<uchar, 256> s;
-    for (int i = 0; i < 256; ++i)
-        s[i] = uchar(i);
-    for (int i = 0, j = 0; i < 256; ++i) {
-        j = (j + s[i] + key[i % keyLength]) & 0xFF;
-        std::swap(s[i], s[j]);
-    }
-    for (int n = 0, i = 0, j = 0; n < length; ++n) {
-        i = (i + 1) & 0xFF;
-        j = (j + s[i]) & 0xFF;
-        std::swap(s[i], s[j]);
-        data[n] ^= s[(s[i] + s[j]) & 0xFF];
-    }
-}
 
 } // namespace
 
 void Pages::openFile(const QString& path)
 {
     close();
-    m_name = path;
+    m_name = fileNameForDisplay(path);
     m_inMemory = false;
-    m_file.setFileName(path);
-    if (!m_file.open(QIODevice::ReadOnly))
-        failWith(
-            QStringLiteral("The file \"%1\" cannot be read (%2).").arg(path, m_file.errorString()));
+    // Opened by its bytes, so that a name that is not UTF-8 opens as given.
+    const int fd = ::open(nativeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || !m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        const QString why =
+            fd < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : m_file.errorString();
+        if (fd >= 0)
+            ::close(fd);
+        failWith(QStringLiteral("The file \"%1\" cannot be read (%2).").arg(m_name, why));
+    }
     m_fd = m_file.handle();
     readHeader();
 }
@@ -108,8 +92,8 @@ const uchar* Pages::page(quint32 n, Slot slot)
         // pread keeps no file position, so Pages read alongside share the file.
         qint64 got = 0;
         while (got < m_layout.pageSize) {
-            const ssize_t r = ::pread(m_fd, b.bytes.data() + got, std::size_t(m_layout.pageSize - got),
-                                      off_t(at + got));
+            const ssize_t r = ::pread(m_fd, b.bytes.data() + got,
+                                      std::size_t(m_layout.pageSize - got), off_t(at + got));
             if (r < 0 && errno == EINTR)
                 continue;
             if (r <= 0)
@@ -241,8 +225,7 @@ void Pages::readHeader()
                      .arg(m_name));
     }
 
-    static const uchar maskKey[4] = {0xC7, 0xDA, 0x39, 0x6B};
-    rc4(maskKey, 4, h.data() + kHeaderMaskStart, m_layout.maskedLength);
+    rc4(kHeaderMaskKey, 4, h.data() + kHeaderMaskStart, m_layout.maskedLength);
     m_codePage = le16(h.data() + kHeaderCodePage);
     const QString password =
         QStringLiteral("The file \"%1\" is protected by a password; Velmor cannot open it.")

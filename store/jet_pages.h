@@ -33,10 +33,6 @@ struct RowBounds
     quint16 flags = 0;
 };
 
-inline constexpr uchar kPageData = 0x01;
-inline constexpr uchar kPageTableDef = 0x02;
-inline constexpr uchar kPageUsageMap = 0x05;
-
 inline constexpr quint16 kRowOffsetMask = 0x1FFF;
 inline constexpr quint16 kRowFlagMask = 0xC000;
 inline constexpr quint16 kRowPointer = 0x4000; // the row now lives where its first 4 bytes point

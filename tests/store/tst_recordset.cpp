@@ -3,7 +3,7 @@
 // back from Jet 3 and Jet 4 files written by the project's writer: every test runs
 // once for each source.
 
-#include "jet_writer.h"
+#include "book_table.h"
 #include "passages.h"
 #include "tests.h"
 
