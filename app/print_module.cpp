@@ -69,12 +69,14 @@ QString printModulePath(const QString& programFile)
 {
     if (!QDir::isAbsolutePath(programFile))
         return {};
+#ifdef VELMOR_BUILD_DIR
     const QString build = QFileInfo(QStringLiteral(VELMOR_BUILD_DIR)).canonicalFilePath();
     const QString program = QFileInfo(programFile).canonicalFilePath();
-    const bool fromBuild = !build.isEmpty() && program.startsWith(build + QLatin1Char('/'));
-    const QString folder = fromBuild ? QStringLiteral(VELMOR_BUILT_MODULE_DIR)
-                                     : QFileInfo(programFile).absolutePath() +
-                                           QStringLiteral("/" VELMOR_INSTALLED_MODULE_DIR);
+    if (!build.isEmpty() && program.startsWith(build + QLatin1Char('/')))
+        return QStringLiteral(VELMOR_BUILT_MODULE_DIR "/") + QLatin1StringView(kPrintModuleFile);
+#endif
+    const QString folder =
+        QFileInfo(programFile).absolutePath() + QStringLiteral("/" VELMOR_INSTALLED_MODULE_DIR);
     return QDir::cleanPath(folder + QLatin1Char('/') + QLatin1StringView(kPrintModuleFile));
 }
 
