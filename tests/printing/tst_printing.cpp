@@ -150,7 +150,7 @@ void TestPrinting::initTestCase()
 {
     for (const char* tool : {"pdfinfo", "pdftotext", "pdffonts"})
         QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(),
-                 "poppler-utils is not installed: run scripts/setup.sh");
+                 "poppler-utils is not installed: run scripts/setup.sh --tests");
 }
 
 void TestPrinting::init()
