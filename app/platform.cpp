@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform.h"
 
-#include "print_module.h"
-
 #include <QApplication>
 #include <QColorDialog>
 #include <QFont>
@@ -93,12 +91,9 @@ std::optional<FontChoice> QtPlatform::chooseFont(QWidget* parent, const FontChoi
     return FontChoice{name, chosen.pointSizeF(), chosen.bold(), chosen.italic()};
 }
 
-bool QtPlatform::choosePrinter(QWidget* parent, QPrinter& printer)
+bool Platform::choosePrinter(QWidget*, QPrinter&)
 {
-    // Qt's print support lives in the printing module, which made printer.
-    QString error;
-    const PrintModule* module = printModule(&error);
-    return module && module->choosePrinter(parent, printer);
+    return false;
 }
 
 void QtPlatform::endAtOnce()

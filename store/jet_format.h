@@ -112,13 +112,23 @@ inline constexpr quint16 kCodePageWestern = 1252;
 
 // The column type codes of the format, each with the type it is read as.
 inline constexpr std::pair<uchar, JetFieldType> kTypeCodes[] = {
-    {0x01, JetFieldType::Boolean},  {0x02, JetFieldType::Byte},
-    {0x03, JetFieldType::Integer},  {0x04, JetFieldType::LongInteger},
-    {0x05, JetFieldType::Currency}, {0x06, JetFieldType::Single},
-    {0x07, JetFieldType::Double},   {0x08, JetFieldType::DateTime},
-    {0x09, JetFieldType::Binary},   {0x0A, JetFieldType::Text},
-    {0x0B, JetFieldType::Ole},      {0x0C, JetFieldType::Memo},
-    {0x0F, JetFieldType::Guid},     {0x10, JetFieldType::Numeric}};
+    {0x01, JetFieldType::Boolean},
+    {0x02, JetFieldType::Byte},
+    {0x03, JetFieldType::Integer},
+    {0x04, JetFieldType::LongInteger},
+    {0x05, JetFieldType::Currency},
+    {0x06, JetFieldType::Single},
+    {0x07, JetFieldType::Double},
+    {0x08, JetFieldType::DateTime},
+    {0x09, JetFieldType::Binary},
+    {0x0A, JetFieldType::Text},
+    {0x0B, JetFieldType::Ole},
+    {0x0C, JetFieldType::Memo},
+    {0x0F, JetFieldType::Guid},
+    {0x10, JetFieldType::Numeric},
+    {0x12, JetFieldType::Complex},
+    {0x13, JetFieldType::LargeNumber},
+    {0x14, JetFieldType::DateTimeExtended}};
 
 inline quint16 le16(const uchar* p)
 {

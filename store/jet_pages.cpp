@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jet_pages.h"
 
+#include "file_names.h"
+
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace jet {
@@ -19,12 +23,17 @@ constexpr quint32 kCatalogDefinitionPage = 2;
 void Pages::openFile(const QString& path)
 {
     close();
-    m_name = path;
+    m_name = fileNameForDisplay(path);
     m_inMemory = false;
-    m_file.setFileName(path);
-    if (!m_file.open(QIODevice::ReadOnly))
-        failWith(
-            QStringLiteral("The file \"%1\" cannot be read (%2).").arg(path, m_file.errorString()));
+    // Opened by its bytes, so that a name that is not UTF-8 opens as given.
+    const int fd = ::open(nativeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || !m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        const QString why =
+            fd < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : m_file.errorString();
+        if (fd >= 0)
+            ::close(fd);
+        failWith(QStringLiteral("The file \"%1\" cannot be read (%2).").arg(m_name, why));
+    }
     m_fd = m_file.handle();
     readHeader();
 }
@@ -83,8 +92,8 @@ const uchar* Pages::page(quint32 n, Slot slot)
         // pread keeps no file position, so Pages read alongside share the file.
         qint64 got = 0;
         while (got < m_layout.pageSize) {
-            const ssize_t r = ::pread(m_fd, b.bytes.data() + got, std::size_t(m_layout.pageSize - got),
-                                      off_t(at + got));
+            const ssize_t r = ::pread(m_fd, b.bytes.data() + got,
+                                      std::size_t(m_layout.pageSize - got), off_t(at + got));
             if (r < 0 && errno == EINTR)
                 continue;
             if (r <= 0)

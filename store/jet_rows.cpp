@@ -72,9 +72,8 @@ void Rows::scanInParts(const TableDef& def, int pagesPerPart,
     std::atomic<std::size_t> next{0};
     // Set when the outcome is known: the parts not yet begun are not read.
     std::atomic<bool> stop{false};
-    const std::size_t threads =
-        std::min<std::size_t>({partCount, kScanThreads,
-                               std::max<std::size_t>(1, std::thread::hardware_concurrency())});
+    const std::size_t threads = std::min<std::size_t>(
+        {partCount, kScanThreads, std::max<std::size_t>(1, std::thread::hardware_concurrency())});
     bool threaded = threads >= 2;
     const auto work = [&] {
         // Each thread reads with pages, and so long values, of its own.
@@ -225,6 +224,8 @@ bool Rows::readPages(const TableDef& def, const std::vector<quint32>& pages, std
 
 JetValue Rows::columnValue(const ColumnDef& col, const uchar* s, qsizetype n)
 {
+    if (col.calculated)
+        return m_values.calculated(col.result, s, n, col.field.name);
     const JetFieldType type = col.field.type;
     QByteArray gathered;
     if (isLongValue(type) && !col.fixed) {
@@ -232,11 +233,9 @@ JetValue Rows::columnValue(const ColumnDef& col, const uchar* s, qsizetype n)
         s = reinterpret_cast<const uchar*>(gathered.constData());
         n = gathered.size();
     }
-    if (col.calculated)
-        m_values.unwrapCalculated(s, n, col.field.name);
     if (type == JetFieldType::Ole)
         return QByteArray(reinterpret_cast<const char*>(s), n);
-    return m_values.decode(type, s, n);
+    return m_values.decode(type, s, n, col.field.scale);
 }
 
 void Rows::crack(const TableDef& def, const uchar* r, int rowLen, quint32 n, int rowIndex,

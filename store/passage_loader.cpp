@@ -16,8 +16,9 @@ const QString kBookTable = QStringLiteral("tblMain");
 constexpr int kPagesPerPart = 64;
 
 // A passage field as the rest of the store sees it: numbers as numbers, texts
-// as texts. A truth value is -1 or 0 as Access gives it, a date its text, and
-// the byte types (which a book never holds) Null.
+// as texts. A truth value is -1 or 0 as Access gives it, a Decimal the number
+// its text reads as, a date or GUID its text, and the byte types (which a book
+// never holds) Null.
 FieldValue passageValue(const JetValue& v)
 {
     return std::visit(
@@ -30,8 +31,14 @@ FieldValue passageValue(const JetValue& v)
                 return double(x);
             else if constexpr (std::is_same_v<T, JetCurrency>)
                 return double(x.tenThousandths) / 10000.0;
+            else if constexpr (std::is_same_v<T, JetDecimal>)
+                return readNumber(jetDecimalText(x));
             else if constexpr (std::is_same_v<T, JetDate>)
                 return jetDateText(x);
+            else if constexpr (std::is_same_v<T, JetExtendedDate>)
+                return jetExtendedDateText(x);
+            else if constexpr (std::is_same_v<T, JetGuid>)
+                return jetGuidText(x);
             else if constexpr (std::is_same_v<T, QString>)
                 return x;
             else

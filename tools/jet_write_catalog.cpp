@@ -12,7 +12,7 @@ namespace {
 constexpr quint32 kMagicTableNumber = 1625; // Access writes it in every Jet 4 definition
 
 // The types the writer stores; the others the reader knows are read only.
-bool writable(JetFieldType type)
+bool writable(JetFieldType type, bool jet3)
 {
     switch (type) {
     case JetFieldType::Boolean:
@@ -26,10 +26,16 @@ bool writable(JetFieldType type)
     case JetFieldType::Text:
     case JetFieldType::Memo:
         return true;
+    case JetFieldType::Numeric:
+    case JetFieldType::LargeNumber:
+        return !jet3; // Access 97 has neither
     default:
         return false;
     }
 }
+
+// The most digits of a Decimal, which its column entry gives as its precision.
+constexpr int kDecimalPrecision = 28;
 
 } // namespace
 
@@ -45,6 +51,7 @@ TableLayout layoutTable(const QString& name, bool system, const std::vector<JetC
         c.name = wanted.name;
         c.type = wanted.type;
         c.number = int(t.columns.size());
+        c.scale = wanted.scale;
         // A truth value lives in the null mask: fixed, but taking no bytes of the row.
         c.fixedSize = jet::fixedSize(wanted.type);
         c.fixed = c.fixedSize > 0 || wanted.type == JetFieldType::Boolean;
@@ -95,7 +102,13 @@ QByteArray tableDefinition(const TableLayout& t, const Format& fmt)
         put16(d, at + l.colNumber, quint16(c.number));
         put16(d, at + l.colVarIndex, quint16(c.varIndex));
         put16(d, at + l.colIndex, quint16(c.number));
-        put16(d, at + l.colSortOrder, kSortOrderGeneral);
+        if (c.type == JetFieldType::Numeric) {
+            // A Decimal keeps its precision and scale where a text keeps its sort order.
+            put8(d, at + l.colSortOrder, kDecimalPrecision);
+            put8(d, at + l.colSortOrder + 1, quint8(c.scale));
+        } else {
+            put16(d, at + l.colSortOrder, kSortOrderGeneral);
+        }
         put8(d, at + l.colFlags, (c.fixed ? jet::kColumnFixed : 0) | jet::kColumnNullable);
         put16(d, at + l.colFixedOffset, quint16(c.fixedOffset));
         put16(d, at + l.colLength, quint16(c.length));
@@ -177,9 +190,15 @@ void checkTables(const std::vector<JetTableDefinition>& tables, const Format& fm
             columns.insert(c.name.toLower());
             encodeText(c.name, fmt,
                        named(QStringLiteral("table %1, column name %2").arg(t.name, c.name)));
-            if (!writable(c.type))
-                fail(QStringLiteral("table %1, column %2: a %3 column cannot be written")
-                         .arg(t.name, c.name, typeName(c.type)));
+            if (!writable(c.type, !fmt.jet4))
+                fail(QStringLiteral("table %1, column %2: a %3 column cannot be written%4")
+                         .arg(t.name, c.name, typeName(c.type),
+                              writable(c.type, false) ? QStringLiteral(" in a Jet 3 file")
+                                                      : QString()));
+            if (c.type == JetColumnType::Numeric && (c.scale < 0 || c.scale > kDecimalPrecision))
+                fail(QStringLiteral("table %1, column %2: a decimal column has 0 to %3 digits "
+                                    "after the point")
+                         .arg(t.name, c.name, QString::number(kDecimalPrecision)));
             if (c.type == JetColumnType::Text && (c.maxLength < 1 || c.maxLength > 255))
                 fail(QStringLiteral("table %1, column %2: a text column holds 1 to 255 characters")
                          .arg(t.name, c.name));

@@ -19,6 +19,7 @@ struct ColumnLayout
     bool fixed = true;
     int length = 4;    // bytes in the definition: fixed size, or the most bytes of a text
     int maxChars = 0;  // Text only
+    int scale = 0;     // Decimal only
     int fixedSize = 0; // bytes it takes in the fixed area (0 for Boolean and variable columns)
     int number = 0;
     int varIndex = 0;

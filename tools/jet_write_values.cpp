@@ -183,6 +183,37 @@ double accessDate(const QDateTime& dt)
     return days >= 0 ? double(days) + fraction : double(days) - fraction;
 }
 
+namespace {
+
+// A whole number as a Decimal of the scale keeps it, v * 10^scale: the sign
+// byte (0x80 negative), then four 32-bit little-endian words, the most
+// significant first. False when it would have more than 28 digits.
+bool putDecimal(QByteArray& bytes, qint64 v, int scale)
+{
+    const quint64 magnitude = v < 0 ? quint64(0) - quint64(v) : quint64(v);
+    std::array<quint32, 4> words{0, 0, quint32(magnitude >> 32), quint32(magnitude)};
+    for (int i = 0; i < scale; ++i) {
+        quint64 carry = 0;
+        for (int w = 3; w >= 0; --w) {
+            const quint64 product = quint64(words[w]) * 10 + carry;
+            words[w] = quint32(product);
+            carry = product >> 32;
+        }
+        if (carry != 0)
+            return false;
+    }
+    // 10^28 is 0x204FCE5E 3E250261 10000000 in its three lower words.
+    constexpr std::array<quint32, 4> kLimit{0, 0x204FCE5E, 0x3E250261, 0x10000000};
+    if (words >= kLimit)
+        return false;
+    put8(bytes, 0, v < 0 ? 0x80 : 0x00);
+    for (int w = 0; w < 4; ++w)
+        put32(bytes, 1 + 4 * w, words[w]);
+    return true;
+}
+
+} // namespace
+
 QString typeName(JetFieldType type)
 {
     switch (type) {
@@ -214,13 +245,19 @@ QString typeName(JetFieldType type)
         return QStringLiteral("Replication ID");
     case JetFieldType::Numeric:
         return QStringLiteral("Decimal");
+    case JetFieldType::LargeNumber:
+        return QStringLiteral("Large Number");
+    case JetFieldType::DateTimeExtended:
+        return QStringLiteral("Date/Time Extended");
+    case JetFieldType::Complex:
+        return QStringLiteral("Attachment");
     case JetFieldType::Other:
         break;
     }
     return QStringLiteral("unknown");
 }
 
-Cell encodeCell(const JetCell& value, JetFieldType type, int maxChars, const Format& fmt,
+Cell encodeCell(const JetCell& value, JetFieldType type, int maxChars, int scale, const Format& fmt,
                 const Place& place)
 {
     Cell cell;
@@ -309,6 +346,21 @@ Cell encodeCell(const JetCell& value, JetFieldType type, int maxChars, const For
         put64(cell.bytes, 0, bits);
         break;
     }
+    case JetFieldType::LargeNumber:
+        put64(cell.bytes, 0,
+              quint64(wholeNumber(std::numeric_limits<qint64>::min(),
+                                  std::numeric_limits<qint64>::max())));
+        break;
+    case JetFieldType::Numeric:
+        if (!putDecimal(
+                cell.bytes,
+                wholeNumber(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()),
+                scale))
+            fail(QStringLiteral("%1: %2 with %3 digits after the point is out of range for a "
+                                "Decimal column")
+                     .arg(place.describe(), QString::number(std::get<qint64>(value)),
+                          QString::number(scale)));
+        break;
     case JetFieldType::Text:
     case JetFieldType::Memo: {
         if (!std::holds_alternative<QString>(value))

@@ -30,8 +30,8 @@ struct Cell
 };
 
 // A cell's value for a column of the type; throws, naming where, on a value the
-// column cannot hold. maxChars bounds a Text value.
-Cell encodeCell(const JetCell& value, JetFieldType type, int maxChars, const Format& fmt,
+// column cannot hold. maxChars bounds a Text value; scale is a Decimal's.
+Cell encodeCell(const JetCell& value, JetFieldType type, int maxChars, int scale, const Format& fmt,
                 const Place& place);
 
 // Places long values (memos too long for their row) on long-value pages.

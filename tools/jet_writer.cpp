@@ -143,7 +143,7 @@ private:
         in.memoRef.assign(layout.columns.size(), {0, 0});
         in.cells.reserve(layout.columns.size());
         for (const ColumnLayout& c : layout.columns)
-            in.cells.push_back(encodeCell(values[c.number], c.type, c.maxChars, m_fmt,
+            in.cells.push_back(encodeCell(values[c.number], c.type, c.maxChars, c.scale, m_fmt,
                                           Place{&layout.name, t.rows + 1, &c.name, {}}));
 
         // Memos stay inline while the row fits a page; the largest go out first.

@@ -22,8 +22,9 @@ enum class JetVersion
 };
 
 // The reader's column types. The writer stores Boolean, Byte, Integer, Long
-// Integer, Currency, Single, Double, Date/Time, Text and Memo columns; a table
-// with a column of another type is refused.
+// Integer, Currency, Single, Double, Date/Time, Text and Memo columns, and in
+// Jet 4 files Decimal (Numeric) and Large Number; a table with a column of
+// another type is refused.
 using JetColumnType = JetFieldType;
 
 struct JetColumn
@@ -31,6 +32,7 @@ struct JetColumn
     QString name;
     JetColumnType type = JetColumnType::LongInteger;
     int maxLength = 255; // Text only: the most characters a value may hold (1 to 255)
+    int scale = 0;       // Decimal only: the digits after the point (0 to 28)
 };
 
 // Null, a whole number, a floating-point number, a truth value, a text, a date.
@@ -54,7 +56,9 @@ struct JetTableData : JetTableDefinition
 // cannot be written.
 // A Null in a Boolean column is stored as false: the format keeps a truth value
 // in the row's null mask. A Currency cell is an amount (whole or floating-point)
-// kept to four decimals; a DateTime cell keeps its wall-clock date and time.
+// kept to four decimals; a Decimal or Large Number cell is a whole number (a
+// Decimal keeps it with as many zeros after the point as its scale asks, 28
+// digits in all at most); a DateTime cell keeps its wall-clock date and time.
 [[nodiscard]] bool writeJetDatabase(const QString& path, const std::vector<JetTableData>& tables,
                                     JetVersion version, QString* error = nullptr);
 

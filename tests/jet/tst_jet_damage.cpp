@@ -418,9 +418,9 @@ private slots:
         QFETCH(PartsDamage, damage);
         std::vector<BookRow> rows;
         for (int i = 1; i <= 600; ++i)
-            rows.push_back({i, i, QString(100 + i % 50, QChar(u'a' + i % 26)),
-                            i % 5 ? std::optional<QString>(QStringLiteral("body %1").arg(i))
-                                  : std::nullopt});
+            rows.push_back(
+                {i, i, QString(100 + i % 50, QChar(u'a' + i % 26)),
+                 i % 5 ? std::optional<QString>(QStringLiteral("body %1").arg(i)) : std::nullopt});
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("book.mdb"));
         QString error;
@@ -442,7 +442,8 @@ private slots:
             QCOMPARE(serial.rows.size(), rows.size());
         } else {
             QVERIFY(!read);
-            QCOMPARE(serialError, QStringLiteral("The file \"%1\" is damaged: %2.").arg(path, what));
+            QCOMPARE(serialError,
+                     QStringLiteral("The file \"%1\" is damaged: %2.").arg(path, what));
         }
         for (const int pagesPerPart : {1, 2, 3, 1000}) {
             std::vector<std::vector<JetRow>> parts;

@@ -27,8 +27,10 @@ DISPLAY = os.environ.get("DISPLAY", "")
 PROGRAM = os.environ.get("VELMOR_PROGRAM", "")
 DB_TOOL = os.environ.get("VELMOR_DB_TOOL", "")
 SAMPLE_BOOK = os.environ.get("VELMOR_SAMPLE_BOOK", "")
-# The printing module, which the program loads from lib/velmor beside itself.
+# The printing module as built, and where an installed program takes it from,
+# seen from the program's folder: a copied program is laid out as installed.
 PRINT_MODULE = os.environ.get("VELMOR_PRINT_MODULE", "")
+INSTALLED_MODULE_DIR = os.environ.get("VELMOR_INSTALLED_MODULE_DIR", "")
 # The window manager that under_openbox.sh started.
 WM_PID = int(os.environ.get("VELMOR_WM_PID", "0"))
 
@@ -297,8 +299,8 @@ class Program:
     """The program started in a scratch directory of its own.
 
     The program file is copied into the scratch directory, so that no book
-    lies beside it, with its printing module in lib/velmor beside it unless
-    print_module is false; the book (a path, or None for none) is put into the
+    lies beside it, with its printing module where an installed program has
+    it unless print_module is false; the book (a path, or None for none) is put into the
     current directory, and the settings file into a private XDG_CONFIG_HOME.
     The data directories are empty ones, so that neither a reader's own
     book nor an installed one stands in for a missing book.
@@ -314,7 +316,7 @@ class Program:
         self.program = os.path.join(self.dir, "bin", "velmor")
         shutil.copy(PROGRAM, self.program)
         if print_module:
-            modules = os.path.join(self.dir, "bin", "lib", "velmor")
+            modules = os.path.normpath(os.path.join(self.dir, "bin", INSTALLED_MODULE_DIR))
             os.makedirs(modules)
             shutil.copy(PRINT_MODULE, modules)
         if book:
@@ -837,16 +839,45 @@ class ClosingTheMainWindow(WindowManagerTest):
 class Printing(WindowManagerTest):
     """The print command loads its module on the first print."""
 
+    @staticmethod
+    def mapped(program, library):
+        """Whether a library whose file name starts with library is loaded in the program."""
+        with open(f"/proc/{program.pid}/maps", encoding="utf-8", errors="replace") as maps:
+            return any(os.path.basename(line.split()[-1]).startswith(library)
+                       for line in maps if "/" in line)
+
+    @staticmethod
+    def module_folder(program):
+        return os.path.normpath(os.path.join(program.dir, "bin", INSTALLED_MODULE_DIR))
+
     def test_print_opens_the_chooser_or_says_why_it_cannot(self):
-        for name, print_module in (("module beside the program", True), ("no module", False)):
+        # name, module laid out, what is done to its place, the reason shown (None: the chooser)
+        nobody = 65534
+        cases = (
+            ("module beside the program", True, None, None),
+            ("no module", False, None, "No such file"),
+            ("its folder anyone may write", True,
+             lambda p: os.chmod(self.module_folder(p), 0o777), "may be changed by other users"),
+            ("lib/ beside the program another user's", True,
+             lambda p: os.chown(os.path.join(p.dir, "lib"), nobody, nobody),
+             "belongs to another user"),
+        )
+        for name, print_module, plant, reason in cases:
             with self.subTest(name), Program(print_module=print_module) as program:
                 main = program.wait_main()
                 self.assertIsNotNone(main, "the main window did not appear:\n" + program.output())
+                for library in ("libQt6PrintSupport", "libvelmor-print"):
+                    self.assertFalse(self.mapped(program, library), f"{library} is loaded at start-up")
+                if plant:
+                    if os.geteuid() != 0 and "another user" in name:
+                        self.skipTest("giving a folder to another user needs root")
+                    plant(program)
                 key("ctrl+p")
-                if print_module:
+                if reason is None:
                     shown = program.wait_window(lambda w: w.title == "Print" and "DIALOG" in w.types, 10)
                     self.assertIsNotNone(shown, "the printer chooser did not open:\n" + program.output())
                     self.assertIsNone(program.wait_message(1), "a message box came with the chooser")
+                    self.assertTrue(self.mapped(program, "libvelmor-print"), "the module is not loaded")
                     key("Escape")
                 else:
                     shown = program.wait_message(10)
@@ -854,12 +885,68 @@ class Printing(WindowManagerTest):
                     label = find_accessible(program.accessible(), role="label",
                                             name=lambda n: n.startswith("Printing is not available"))
                     self.assertIsNotNone(label, "the message box does not say why nothing prints")
+                    self.assertIn(reason, label.name)
+                    self.assertFalse(self.mapped(program, "libvelmor-print"), "a refused module was loaded")
                     key("Return")
                 self.assertTrue(wait_for(lambda: all(w.id != shown.id for w in program.windows()), 5),
                                 f"{shown} did not close")
                 self.assertTrue(wait_for(lambda: active_window() == main.id, 5),
                                 "the main window did not get the keys back")
                 self.assertIsNone(program.process.poll(), "the program ended")
+
+    QUEUE = "VelmorPDF"
+
+    @staticmethod
+    def cups_pdf_folders():
+        """Where cups-pdf writes this user's jobs: its Out folder, and the one for anonymous jobs."""
+        out, anonymous = "${HOME}/PDF", "/var/spool/cups-pdf/ANONYMOUS"
+        with contextlib.suppress(OSError), open("/etc/cups/cups-pdf.conf", encoding="utf-8") as conf:
+            for line in conf:
+                words = line.split()
+                if len(words) == 2 and words[0] == "Out":
+                    out = words[1]
+                elif len(words) == 2 and words[0] == "AnonDirName":
+                    anonymous = words[1]
+        out = out.replace("${HOME}", os.path.expanduser("~")).replace("${USER}", os.environ.get("USER", ""))
+        return [out, anonymous]
+
+    def test_the_job_is_named_after_the_caption(self):
+        """The chooser proposes the caption for a file; printed, the job bears it."""
+        if subprocess.run(["lpstat", "-p", self.QUEUE], capture_output=True, check=False,
+                          timeout=30).returncode != 0:
+            self.skipTest(f"no CUPS queue {self.QUEUE}: run scripts/cups-pdf-queue.sh as root")
+        folders = self.cups_pdf_folders()
+
+        def pdfs():
+            return {os.path.join(f, n) for f in folders if os.path.isdir(f)
+                    for n in os.listdir(f) if n.endswith(".pdf")}
+
+        before = pdfs()
+        program, main = self.started()
+        key("ctrl+p")
+        chooser = program.wait_window(lambda w: w.title == "Print" and "DIALOG" in w.types, 10)
+        self.assertIsNotNone(chooser, "the printer chooser did not open:\n" + program.output())
+        dialog = find_accessible(program.accessible(), role="dialog", name="Print")
+        printer = find_accessible(dialog, role="combo box", name=self.QUEUE)
+        self.assertIsNotNone(printer, f"the chooser does not offer {self.QUEUE} first")
+        output = find_accessible(dialog, role="text", name="Output file:")
+        self.assertIsNotNone(output, "the chooser has no output file field")
+        self.assertEqual(os.path.basename(text_of(output)), ARABIC_CAPTION + ".pdf",
+                         "the file proposed for Print to File")
+        key("Return")
+
+        # cups-pdf names the file after the job, each other character an
+        # underscore, and adds what it likes after it (its job number). Other
+        # tests may print to the queue meanwhile.
+        stem = re.sub(r"[^A-Za-z0-9]", "_", ARABIC_CAPTION)
+        new = wait_for(lambda: sorted(p for p in pdfs() - before if os.path.basename(p).startswith(stem)), 60)
+        self.assertIsNotNone(new, f"no PDF named after the caption ({stem}...) in {folders} within 60 s: "
+                                  f"{sorted(pdfs() - before)}")
+        for pdf in new:
+            self.addCleanup(os.remove, pdf)
+        self.assertEqual(len(new), 1, new)
+        title = re.search(r"^Title:[ \t]*\(?(.*?)\)?\s*$", run("pdfinfo", new[0]), re.MULTILINE)
+        self.assertEqual(title and title.group(1), ARABIC_CAPTION, "the PDF's title")
 
 
 # --- no command line -----------------------------------------------------------
