@@ -7,6 +7,7 @@
 #include "jet_tests.h"
 
 #include "passage_loader.h"
+#include "recordset.h"
 
 #include <QDir>
 #include <QFileInfo>
