@@ -16,6 +16,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -26,17 +27,6 @@
 namespace {
 
 const QByteArray kSection = QByteArrayLiteral("Settings");
-
-// The foreground colour is read as "Forecolor" and written as "ForeColor";
-// with keys matched regardless of case both name one entry.
-const QByteArray kFontName = QByteArrayLiteral("FontName");
-const QByteArray kFontSize = QByteArrayLiteral("FontSize");
-const QByteArray kFontBold = QByteArrayLiteral("FontBold");
-const QByteArray kFontItalic = QByteArrayLiteral("FontItalic");
-const QByteArray kParagraphsPerPage = QByteArrayLiteral("ParagraphsPerPage");
-const QByteArray kForeColorRead = QByteArrayLiteral("Forecolor");
-const QByteArray kForeColorWritten = QByteArrayLiteral("ForeColor");
-const QByteArray kBackColor = QByteArrayLiteral("BackColor");
 
 // A save waits this long for another copy's lock. A lock older than the
 // stale time is taken to be left behind (an empty one by a copy killed as it
@@ -303,21 +293,41 @@ std::optional<qint32> storedInteger(const QString& text, bool sixteenBit)
                                             std::numeric_limits<qint32>::max());
 }
 
-qint32 readInteger(const IniFile& ini, const QByteArray& key, const QByteArray& writtenSpelling,
-                   const QString& defaultText, bool sixteenBit)
+template <typename Field> constexpr bool kSixteenBit = std::is_same_v<Field, qint16>;
+
+// The field of key in record, from its stored text.
+template <typename Field> void readField(const IniFile& ini, const SettingKey& key, Field& field)
 {
-    const QString text = ini.value(kSection, key).value_or(defaultText);
-    if (const std::optional<qint32> value = storedInteger(text, sixteenBit))
-        return *value;
-    throw SettingsError(QStringLiteral("The setting %1 = \"%2\" is not a %3-bit whole number.")
-                            .arg(QString::fromLatin1(writtenSpelling), text,
-                                 sixteenBit ? QStringLiteral("16") : QStringLiteral("32"))
-                            .toStdString());
+    const QString text =
+        ini.value(kSection, key.readKey).value_or(QString::fromLatin1(key.defaultText));
+    if constexpr (std::is_same_v<Field, QString>) {
+        field = text;
+    } else {
+        const std::optional<qint32> value = storedInteger(text, kSixteenBit<Field>);
+        if (!value)
+            throw SettingsError(
+                QStringLiteral("The setting %1 = \"%2\" is not a %3-bit whole number.")
+                    .arg(QString::fromLatin1(key.writtenKey), text,
+                         kSixteenBit<Field> ? QStringLiteral("16") : QStringLiteral("32"))
+                    .toStdString());
+        field = Field(*value);
+    }
 }
 
-qint16 readInteger16(const IniFile& ini, const QByteArray& key, const QString& defaultText)
+// The text a save stores for field. A stored number that already reads as
+// the value ("12.0", "+12") keeps its text, so its line stays as the reader
+// wrote it.
+template <typename Field>
+QString storedText(const IniFile& ini, const SettingKey& key, const Field& field)
 {
-    return static_cast<qint16>(readInteger(ini, key, key, defaultText, true));
+    if constexpr (std::is_same_v<Field, QString>) {
+        return field;
+    } else {
+        const std::optional<QString> stored = ini.value(kSection, key.writtenKey);
+        if (stored && storedInteger(*stored, kSixteenBit<Field>) == field)
+            return *stored;
+        return QString::number(field);
+    }
 }
 
 } // namespace
@@ -333,14 +343,8 @@ SettingsRecord readSettings(const QString& filePath, QString* whyNot)
     }
     const IniFile ini(std::move(bytes));
     SettingsRecord r;
-    r.FontName = ini.value(kSection, kFontName).value_or(QStringLiteral("Times New Roman"));
-    r.FontSize = readInteger16(ini, kFontSize, QStringLiteral("12"));
-    r.FontBold = readInteger16(ini, kFontBold, QStringLiteral("0"));
-    r.FontItalic = readInteger16(ini, kFontItalic, QStringLiteral("0"));
-    r.ParagraphsPerPage = readInteger16(ini, kParagraphsPerPage, QStringLiteral("1"));
-    r.ForeColor =
-        readInteger(ini, kForeColorRead, kForeColorWritten, QStringLiteral("16777215"), false);
-    r.BackColor = readInteger(ini, kBackColor, kBackColor, QStringLiteral("16711680"), false);
+    for (const SettingKey& key : settingKeys())
+        std::visit([&](auto member) { readField(ini, key, r.*member); }, key.field);
     return r;
 }
 
@@ -370,23 +374,16 @@ bool writeSettings(const QString& filePath, const SettingsRecord& record, QStrin
     if (found == FileRead::Failed)
         return fail(reason);
     IniFile ini(std::move(bytes));
-    // A stored number that already reads as the value ("12.0", "+12") keeps
-    // its text, so its line stays as the reader wrote it.
-    const auto number = [&ini](const QByteArray& key, qint32 value, bool sixteenBit) {
-        const std::optional<QString> stored = ini.value(kSection, key);
-        if (stored && storedInteger(*stored, sixteenBit) == value)
-            return *stored;
-        return QString::number(value);
-    };
-    const bool changed = ini.setValues(
-        kSection,
-        {{kForeColorWritten, number(kForeColorWritten, record.ForeColor, false)},
-         {kBackColor, number(kBackColor, record.BackColor, false)},
-         {kFontName, record.FontName},
-         {kFontSize, number(kFontSize, record.FontSize, true)},
-         {kFontBold, number(kFontBold, record.FontBold, true)},
-         {kFontItalic, number(kFontItalic, record.FontItalic, true)},
-         {kParagraphsPerPage, number(kParagraphsPerPage, record.ParagraphsPerPage, true)}});
+    QList<std::pair<QByteArray, QString>> entries(settingKeys().size());
+    for (const SettingKey& key : settingKeys()) {
+        std::visit(
+            [&](auto member) {
+                entries[key.savePosition] = {QByteArray(key.writtenKey),
+                                             storedText(ini, key, record.*member)};
+            },
+            key.field);
+    }
+    const bool changed = ini.setValues(kSection, entries);
     if (!changed && found == FileRead::Read)
         return true;
 
