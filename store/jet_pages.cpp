@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cmath>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace jet {
@@ -46,12 +48,55 @@ void Pages::openFile(const QString& path)
     close();
     m_name = path;
     m_inMemory = false;
-    m_file.setFileName(path);
-    if (!m_file.open(QIODevice::ReadOnly))
-        failWith(
-            QStringLiteral("The file \"%1\" cannot be read (%2).").arg(path, m_file.errorString()));
-    m_fd = m_file.handle();
+    // Without O_NONBLOCK a named pipe put where the file was would hold the
+    // open until something writes to it.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            failWith(QStringLiteral("The file \"%1\" does not exist.").arg(path));
+        failWith(QStringLiteral("The file \"%1\" cannot be read (%2).")
+                     .arg(path, qt_error_string(errno)));
+    }
+    struct stat st = {};
+    QString refused;
+    if (::fstat(fd, &st) != 0)
+        refused = QStringLiteral("The file \"%1\" cannot be read (%2).")
+                      .arg(path, qt_error_string(errno));
+    else if (S_ISDIR(st.st_mode))
+        refused = QStringLiteral("\"%1\" is a folder, not a database file.").arg(path);
+    else if (!S_ISREG(st.st_mode))
+        refused =
+            QStringLiteral("\"%1\" is not a plain file, so it is not a database file.").arg(path);
+    if (!refused.isEmpty() || !identityOf(fd, m_opened) ||
+        !m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        failWith(refused.isEmpty() ? QStringLiteral("The file \"%1\" cannot be read (%2).")
+                                         .arg(path, qt_error_string(errno))
+                                   : refused);
+    }
+    m_fd = fd;
     readHeader();
+}
+
+bool Pages::identityOf(int fd, Identity& identity)
+{
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    const auto nanoseconds = [](const timespec& t) {
+        return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    };
+    identity = {qint64(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+    return true;
+}
+
+bool Pages::changedSinceOpened() const
+{
+    if (m_inMemory || m_fd < 0)
+        return false;
+    Identity now;
+    return !identityOf(m_fd, now) || !(now == m_opened);
 }
 
 void Pages::openData(const QByteArray& bytes, const QString& displayName)
@@ -73,6 +118,7 @@ void Pages::readAlongside(const Pages& other)
     m_inMemory = other.m_inMemory;
     m_data = other.m_data;
     m_fd = other.m_fd;
+    m_opened = other.m_opened;
     m_pageCount = other.m_pageCount;
 }
 
@@ -108,8 +154,8 @@ const uchar* Pages::page(quint32 n, Slot slot)
         // pread keeps no file position, so Pages read alongside share the file.
         qint64 got = 0;
         while (got < m_layout.pageSize) {
-            const ssize_t r = ::pread(m_fd, b.bytes.data() + got, std::size_t(m_layout.pageSize - got),
-                                      off_t(at + got));
+            const ssize_t r = ::pread(m_fd, b.bytes.data() + got,
+                                      std::size_t(m_layout.pageSize - got), off_t(at + got));
             if (r < 0 && errno == EINTR)
                 continue;
             if (r <= 0)

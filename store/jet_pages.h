@@ -47,7 +47,9 @@ class Pages
 {
 public:
     // Opens the file read-only, or takes the bytes, then reads the header.
-    // displayName names the file in the Sentence failures thrown here.
+    // displayName names the file in the Sentence failures thrown here. Only a
+    // plain file opens: the open never waits (on a named pipe or a device), and
+    // what was opened is what is checked, whatever the path names meanwhile.
     void openFile(const QString& path);
     void openData(const QByteArray& bytes, const QString& displayName);
     // Reads what other has open, with buffers of its own, so that another
@@ -89,6 +91,11 @@ public:
 
     QString beyondEnd(qint64 n) const;
 
+    // True when the open file's content may differ from what it was at the
+    // open: its size, modification or change time is no longer the same.
+    // Never for bytes in memory.
+    bool changedSinceOpened() const;
+
 private:
     void readHeader();
     bool encryptedWith(quint32 key);
@@ -101,6 +108,17 @@ private:
     QByteArray m_data;
     QFile m_file;
     int m_fd = -1; // m_file's, or the one of the Pages read alongside
+    // What tells the open file's content apart: its size, modification and
+    // change times (a write in place changes the last two).
+    struct Identity
+    {
+        qint64 size = 0;
+        qint64 modified = 0; // nanoseconds
+        qint64 changed = 0;
+        friend bool operator==(const Identity&, const Identity&) = default;
+    };
+    static bool identityOf(int fd, Identity& identity);
+    Identity m_opened;
     quint32 m_pageCount = 0;
     struct Buffer
     {

@@ -7,7 +7,6 @@
 #include "jet_values.h"
 
 #include <QDate>
-#include <QFileInfo>
 
 #include <cmath>
 
@@ -109,21 +108,6 @@ bool JetDatabase::open(const QString& path)
 {
     d->reset();
     d->displayName = path;
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        d->error = QStringLiteral("The file \"%1\" does not exist.").arg(path);
-        return false;
-    }
-    if (info.isDir()) {
-        d->error = QStringLiteral("\"%1\" is a folder, not a database file.").arg(path);
-        return false;
-    }
-    if (!info.isFile()) {
-        // A named pipe or a device: opening it could wait for ever.
-        d->error =
-            QStringLiteral("\"%1\" is not a plain file, so it is not a database file.").arg(path);
-        return false;
-    }
     return d->start([&] { d->pages.openFile(path); });
 }
 
@@ -138,6 +122,11 @@ void JetDatabase::close()
 {
     d->reset();
 }
+bool JetDatabase::fileChangedSinceOpen() const
+{
+    return d->pages.changedSinceOpened();
+}
+
 bool JetDatabase::isOpen() const
 {
     return d->open;
