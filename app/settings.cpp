@@ -1,28 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings.h"
 
+#include "database_location.h"
 #include "ini_file.h"
 #include "platform.h"
+#include "settings_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QSysInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <type_traits>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 namespace {
 
@@ -35,152 +29,45 @@ const QByteArray kSection = QByteArrayLiteral("Settings");
 constexpr int kLockWaitMs = 3000;
 constexpr int kStaleLockMs = 2000;
 
+// A settings file is a few hundred bytes, hand-edited a few thousand: one
+// larger than this is no settings file, and is neither read nor rewritten.
+constexpr qint64 kMostSettingsBytes = 4 * 1024 * 1024;
+// A lock holds a process number, the program's and the machine's names.
+constexpr qint64 kMostLockBytes = 64 * 1024;
+
 bool lastSaveOk = true;
 // Set by a load that could not read the file; the run leaves the file alone.
 bool leaveFileAlone = false;
 
-QString reasonFor(int error)
+QString leftLock(const QString& lockPath)
 {
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("there is no space left on the disk");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("you do not have permission to use it");
-    case EROFS:
-        return QStringLiteral("the disk is read-only");
-    case EISDIR:
-        return QStringLiteral("it is a folder, not a file");
-    case ENOTDIR:
-        return QStringLiteral("a part of its path is a file, not a folder");
-    case EFBIG:
-        return QStringLiteral("the file would be larger than the system allows");
-    case EIO:
-        return QStringLiteral("the disk reported an error");
-    default:
-        break;
-    }
-    QString text = QString::fromLocal8Bit(std::strerror(error));
-    if (!text.isEmpty())
-        text[0] = text[0].toLower();
-    return text;
-}
-
-enum class FileRead
-{
-    Missing,
-    Read,
-    Failed
-};
-
-// The whole file, read without waiting on anything that is not a plain file.
-FileRead readWholeFile(const QString& path, QByteArray& bytes, QString& whyNot)
-{
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return FileRead::Missing;
-        whyNot = reasonFor(errno);
-        return FileRead::Failed;
-    }
-    struct stat st = {};
-    FileRead result = FileRead::Read;
-    if (::fstat(fd, &st) != 0) {
-        whyNot = reasonFor(errno);
-        result = FileRead::Failed;
-    } else if (S_ISDIR(st.st_mode)) {
-        whyNot = reasonFor(EISDIR);
-        result = FileRead::Failed;
-    } else if (!S_ISREG(st.st_mode)) {
-        whyNot = QStringLiteral("it is not an ordinary file");
-        result = FileRead::Failed;
-    } else {
-        bytes.clear();
-        bytes.reserve(qsizetype(st.st_size));
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n > 0) {
-                bytes.append(buffer, qsizetype(n));
-            } else if (n == 0) {
-                break;
-            } else if (errno != EINTR) {
-                whyNot = reasonFor(errno);
-                result = FileRead::Failed;
-                break;
-            }
-        }
-    }
-    ::close(fd);
-    return result;
-}
-
-bool writeAll(int fd, const QByteArray& bytes, int& error)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
-// mkdir -p that says why it stopped: 0, or an errno value.
-int makeFolders(const QString& dir)
-{
-    struct stat st = {};
-    const QByteArray path = QFile::encodeName(dir);
-    if (::stat(path.constData(), &st) == 0)
-        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-    const QString parent = QFileInfo(dir).absolutePath();
-    if (parent != dir) {
-        if (const int error = makeFolders(parent))
-            return error;
-    }
-    if (::mkdir(path.constData(), 0777) == 0 || errno == EEXIST)
-        return 0;
-    return errno;
+    return QStringLiteral("its lock file %1 was left behind and could not be removed")
+        .arg(lockPath);
 }
 
 QString lockReason(const QLockFile& lock, const QString& lockPath)
 {
-    if (QFileInfo(lockPath).isDir())
-        return QStringLiteral("its lock file %1 is a folder").arg(lockPath);
     if (lock.error() != QLockFile::LockFailedError) {
         // QLockFile does not say why it could not write its file; the disk can.
-        struct statvfs disk = {};
-        const QByteArray folder = QFile::encodeName(QFileInfo(lockPath).absolutePath());
-        if (::statvfs(folder.constData(), &disk) == 0) {
-            const bool full = disk.f_bavail == 0 || (disk.f_files > 0 && disk.f_favail == 0);
-            if ((disk.f_flag & ST_RDONLY) != 0 || full)
-                return QStringLiteral("its lock file %1 could not be created: %2")
-                    .arg(lockPath, reasonFor(full ? ENOSPC : EROFS));
-        }
+        if (const int refusal = diskRefusal(QFileInfo(lockPath).absolutePath()))
+            return QStringLiteral("its lock file %1 could not be created: %2")
+                .arg(lockPath, reasonFor(refusal));
     }
     if (lock.error() == QLockFile::PermissionError)
         return QStringLiteral("you do not have permission to create its lock file %1")
             .arg(lockPath);
     if (lock.error() == QLockFile::LockFailedError) {
-        // A lock still there after the wait is either held by a running copy
-        // or left behind by one that ended and could not be removed.
+        // A lock still there after the wait is either held by a running
+        // process (of whatever program: the number alone does not tell) or
+        // left behind by one that ended and could not be removed.
         qint64 pid = 0;
         QString host;
         QString application;
-        const bool held =
-            lock.getLockInfo(&pid, &host, &application) && pid > 0 &&
-            (host != QSysInfo::machineHostName() || ::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+        const bool held = lock.getLockInfo(&pid, &host, &application) && pid > 0 &&
+                          (host != QSysInfo::machineHostName() || processRuns(pid));
         if (held)
-            return QStringLiteral("another copy of Velmor kept its lock file %1").arg(lockPath);
-        return QStringLiteral("its lock file %1 was left behind and could not be removed")
-            .arg(lockPath);
+            return QStringLiteral("its lock file %1 is held by another process").arg(lockPath);
+        return leftLock(lockPath);
     }
     return QStringLiteral("its lock file %1 could not be created").arg(lockPath);
 }
@@ -244,7 +131,7 @@ std::optional<DecimalText> parseDecimal(const std::string& s)
 
 QString settingsFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+    return xdgBaseDirectory("XDG_CONFIG_HOME", QStringLiteral(".config")) +
            QStringLiteral("/Velmor/Velmor.ini");
 }
 
@@ -336,7 +223,7 @@ SettingsRecord readSettings(const QString& filePath, QString* whyNot)
 {
     QByteArray bytes;
     QString reason;
-    if (readWholeFile(filePath, bytes, reason) == FileRead::Failed) {
+    if (readWholeFile(filePath, kMostSettingsBytes, bytes, reason) == FileRead::Failed) {
         if (whyNot)
             *whyNot = reason;
         return defaultSettings();
@@ -360,7 +247,18 @@ bool writeSettings(const QString& filePath, const SettingsRecord& record, QStrin
         return fail(
             QStringLiteral("its folder %1 could not be made: %2").arg(folder, reasonFor(error)));
 
+    // QLockFile reads whatever lies at its path, whole: a named pipe, a link
+    // to a device or a huge file there would hold the close.
     const QString lockPath = filePath + QStringLiteral(".lock");
+    switch (lockFileKind(lockPath, kMostLockBytes)) {
+    case LockFileKind::Folder:
+        return fail(QStringLiteral("its lock file %1 is a folder").arg(lockPath));
+    case LockFileKind::NotALock:
+        return fail(leftLock(lockPath));
+    case LockFileKind::None:
+    case LockFileKind::Lock:
+        break;
+    }
     QLockFile lock(lockPath);
     lock.setStaleLockTime(kStaleLockMs);
     if (!lock.tryLock(kLockWaitMs))
@@ -370,7 +268,7 @@ bool writeSettings(const QString& filePath, const SettingsRecord& record, QStrin
     // the start is kept.
     QByteArray bytes;
     QString reason;
-    const FileRead found = readWholeFile(filePath, bytes, reason);
+    const FileRead found = readWholeFile(filePath, kMostSettingsBytes, bytes, reason);
     if (found == FileRead::Failed)
         return fail(reason);
     IniFile ini(std::move(bytes));
@@ -393,21 +291,13 @@ bool writeSettings(const QString& filePath, const SettingsRecord& record, QStrin
     errno = 0;
     if (!file.open(QIODevice::WriteOnly))
         return fail(errno != 0 ? reasonFor(errno) : file.errorString());
-    int error = 0;
-    if (!writeAll(int(file.handle()), ini.content(), error) || ::fsync(int(file.handle())) != 0) {
-        if (error == 0)
-            error = errno;
+    if (const int error = writeAndSync(int(file.handle()), ini.content()))
         return fail(reasonFor(error)); // file, never committed, removes its temporary file
-    }
     errno = 0;
     if (!file.commit())
         return fail(errno != 0 ? reasonFor(errno) : file.errorString());
     // The rename itself reaches the disk with the folder.
-    const int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
+    syncFolder(folder);
     return true;
 }
 
