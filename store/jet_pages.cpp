@@ -4,10 +4,6 @@
 #include <cerrno>
 #include <cmath>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace jet {
 
 namespace {
@@ -48,55 +44,14 @@ void Pages::openFile(const QString& path)
     close();
     m_name = path;
     m_inMemory = false;
-    // Without O_NONBLOCK a named pipe put where the file was would hold the
-    // open until something writes to it.
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            failWith(QStringLiteral("The file \"%1\" does not exist.").arg(path));
-        failWith(QStringLiteral("The file \"%1\" cannot be read (%2).")
-                     .arg(path, qt_error_string(errno)));
-    }
-    struct stat st = {};
-    QString refused;
-    if (::fstat(fd, &st) != 0)
-        refused = QStringLiteral("The file \"%1\" cannot be read (%2).")
-                      .arg(path, qt_error_string(errno));
-    else if (S_ISDIR(st.st_mode))
-        refused = QStringLiteral("\"%1\" is a folder, not a database file.").arg(path);
-    else if (!S_ISREG(st.st_mode))
-        refused =
-            QStringLiteral("\"%1\" is not a plain file, so it is not a database file.").arg(path);
-    if (!refused.isEmpty() || !identityOf(fd, m_opened) ||
-        !m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        failWith(refused.isEmpty() ? QStringLiteral("The file \"%1\" cannot be read (%2).")
-                                         .arg(path, qt_error_string(errno))
-                                   : refused);
-    }
-    m_fd = fd;
+    m_file.open(path);
+    m_source = &m_file;
     readHeader();
-}
-
-bool Pages::identityOf(int fd, Identity& identity)
-{
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0)
-        return false;
-    const auto nanoseconds = [](const timespec& t) {
-        return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-    };
-    identity = {qint64(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
-    return true;
 }
 
 bool Pages::changedSinceOpened() const
 {
-    if (m_inMemory || m_fd < 0)
-        return false;
-    Identity now;
-    return !identityOf(m_fd, now) || !(now == m_opened);
+    return !m_inMemory && m_source && m_source->changedSinceOpened();
 }
 
 void Pages::openData(const QByteArray& bytes, const QString& displayName)
@@ -117,17 +72,15 @@ void Pages::readAlongside(const Pages& other)
     m_codePage = other.m_codePage;
     m_inMemory = other.m_inMemory;
     m_data = other.m_data;
-    m_fd = other.m_fd;
-    m_opened = other.m_opened;
+    m_source = other.m_inMemory ? nullptr : other.m_source;
     m_pageCount = other.m_pageCount;
 }
 
 void Pages::close()
 {
     m_data.clear();
-    if (m_file.isOpen())
-        m_file.close();
-    m_fd = -1;
+    m_file.close();
+    m_source = nullptr;
     for (Buffer& b : m_buffers)
         b = Buffer{};
     m_pageCount = 0;
@@ -151,18 +104,10 @@ const uchar* Pages::page(quint32 n, Slot slot)
     if (b.page != n) {
         b.page = 0xFFFFFFFF;
         b.bytes.resize(m_layout.pageSize);
-        // pread keeps no file position, so Pages read alongside share the file.
-        qint64 got = 0;
-        while (got < m_layout.pageSize) {
-            const ssize_t r = ::pread(m_fd, b.bytes.data() + got,
-                                      std::size_t(m_layout.pageSize - got), off_t(at + got));
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r <= 0)
-                throw Failure{Failure::Kind::CutOff,
-                              QStringLiteral("page %1 cannot be read").arg(QString::number(n))};
-            got += r;
-        }
+        // No file position is kept, so Pages read alongside share the file.
+        if (!m_source->readAt(at, b.bytes.data(), m_layout.pageSize))
+            throw Failure{Failure::Kind::CutOff,
+                          QStringLiteral("page %1 cannot be read").arg(QString::number(n))};
         b.page = n;
     }
     return reinterpret_cast<const uchar*>(b.bytes.constData());
@@ -262,9 +207,9 @@ void Pages::readHeader()
         failWith(notAccess);
     if (m_inMemory) {
         std::memcpy(h.data(), m_data.constData(), kHeaderBytes);
-    } else if (m_file.read(reinterpret_cast<char*>(h.data()), kHeaderBytes) != kHeaderBytes) {
+    } else if (!m_file.readAt(0, reinterpret_cast<char*>(h.data()), kHeaderBytes)) {
         failWith(QStringLiteral("The file \"%1\" cannot be read (%2).")
-                     .arg(m_name, m_file.errorString()));
+                     .arg(m_name, qt_error_string(errno)));
     }
     static const uchar magic[4] = {0x00, 0x01, 0x00, 0x00};
     if (std::memcmp(h.data(), magic, 4) != 0 ||

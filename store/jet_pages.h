@@ -4,10 +4,10 @@
 // header on page 0, the row table of a page, and the usage maps that list a
 // table's pages. Every page number, row number and row extent is checked here.
 
+#include "jet_file.h"
 #include "jet_format.h"
 
 #include <QByteArray>
-#include <QFile>
 
 #include <array>
 #include <functional>
@@ -106,19 +106,8 @@ private:
     int m_codePage = 0;
     bool m_inMemory = false;
     QByteArray m_data;
-    QFile m_file;
-    int m_fd = -1; // m_file's, or the one of the Pages read alongside
-    // What tells the open file's content apart: its size, modification and
-    // change times (a write in place changes the last two).
-    struct Identity
-    {
-        qint64 size = 0;
-        qint64 modified = 0; // nanoseconds
-        qint64 changed = 0;
-        friend bool operator==(const Identity&, const Identity&) = default;
-    };
-    static bool identityOf(int fd, Identity& identity);
-    Identity m_opened;
+    JetFile m_file;
+    const JetFile* m_source = nullptr; // m_file, or the one of the Pages read alongside
     quint32 m_pageCount = 0;
     struct Buffer
     {
