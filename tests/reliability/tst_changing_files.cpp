@@ -49,11 +49,15 @@ QByteArray bookBytes(const QString& scratch, const QString& word)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Writes bytes over the file in place, as `dd conv=notrunc` does.
-bool overwriteInPlace(const QString& path, const QByteArray& bytes)
+// Writes bytes over the file in place, as `dd conv=notrunc` does, and gives
+// it the modification time `modified`: the system's file clock ticks only
+// every few milliseconds, and two writes within one tick would leave the
+// same times.
+bool overwriteInPlace(const QString& path, const QByteArray& bytes, const QDateTime& modified)
 {
     QFile f(path);
-    return f.open(QIODevice::ReadWrite) && f.write(bytes) == bytes.size() && f.flush();
+    return f.open(QIODevice::ReadWrite) && f.write(bytes) == bytes.size() && f.flush() &&
+           f.setFileTime(modified, QFileDevice::FileModificationTime);
 }
 
 QStringList headers(const PassageTable& table)
@@ -162,12 +166,12 @@ void ChangingFilesTest::fileChangedUnderTheLoad()
     // that a write now shows in its times.
     const QString bookDir = dir.filePath(QStringLiteral("book"));
     QVERIFY(QDir().mkdir(bookDir));
+    const QDateTime written = QDateTime::currentDateTime().addDays(-1);
     {
         QFile f(bookDir + QStringLiteral("/VELMOR.MDB"));
         QVERIFY(f.open(QIODevice::WriteOnly));
         QCOMPARE(f.write(oldBook), oldBook.size());
-        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addDays(-1),
-                              QFileDevice::FileModificationTime));
+        QVERIFY(f.setFileTime(written, QFileDevice::FileModificationTime));
     }
     const QString path = findDatabaseIn({bookDir});
     QCOMPARE(path, bookDir + QStringLiteral("/VELMOR.MDB"));
@@ -183,7 +187,8 @@ void ChangingFilesTest::fileChangedUnderTheLoad()
             return;
         bool made = true;
         if (change == QLatin1String("overwrite"))
-            made = overwriteInPlace(path, readings % 2 == 1 ? newBook : oldBook);
+            made = overwriteInPlace(path, readings % 2 == 1 ? newBook : oldBook,
+                                    written.addSecs(readings));
         else if (!QFile::remove(path))
             made = false;
         else if (change == QLatin1String("pipe"))
