@@ -7,9 +7,6 @@
 #include <cmath>
 #include <cstring>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace jet {
 
 namespace {
@@ -25,17 +22,14 @@ void Pages::openFile(const QString& path)
     close();
     m_name = fileNameForDisplay(path);
     m_inMemory = false;
-    // Opened by its bytes, so that a name that is not UTF-8 opens as given.
-    const int fd = ::open(nativeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || !m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        const QString why =
-            fd < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : m_file.errorString();
-        if (fd >= 0)
-            ::close(fd);
-        failWith(QStringLiteral("The file \"%1\" cannot be read (%2).").arg(m_name, why));
-    }
-    m_fd = m_file.handle();
+    m_file.open(path);
+    m_source = &m_file;
     readHeader();
+}
+
+bool Pages::changedSinceOpened() const
+{
+    return !m_inMemory && m_source && m_source->changedSinceOpened();
 }
 
 void Pages::openData(const QByteArray& bytes, const QString& displayName)
@@ -56,16 +50,15 @@ void Pages::readAlongside(const Pages& other)
     m_codePage = other.m_codePage;
     m_inMemory = other.m_inMemory;
     m_data = other.m_data;
-    m_fd = other.m_fd;
+    m_source = other.m_inMemory ? nullptr : other.m_source;
     m_pageCount = other.m_pageCount;
 }
 
 void Pages::close()
 {
     m_data.clear();
-    if (m_file.isOpen())
-        m_file.close();
-    m_fd = -1;
+    m_file.close();
+    m_source = nullptr;
     for (Buffer& b : m_buffers)
         b = Buffer{};
     m_pageCount = 0;
@@ -89,18 +82,10 @@ const uchar* Pages::page(quint32 n, Slot slot)
     if (b.page != n) {
         b.page = 0xFFFFFFFF;
         b.bytes.resize(m_layout.pageSize);
-        // pread keeps no file position, so Pages read alongside share the file.
-        qint64 got = 0;
-        while (got < m_layout.pageSize) {
-            const ssize_t r = ::pread(m_fd, b.bytes.data() + got,
-                                      std::size_t(m_layout.pageSize - got), off_t(at + got));
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r <= 0)
-                throw Failure{Failure::Kind::CutOff,
-                              QStringLiteral("page %1 cannot be read").arg(QString::number(n))};
-            got += r;
-        }
+        // No file position is kept, so Pages read alongside share the file.
+        if (!m_source->readAt(at, b.bytes.data(), m_layout.pageSize))
+            throw Failure{Failure::Kind::CutOff,
+                          QStringLiteral("page %1 cannot be read").arg(QString::number(n))};
         b.page = n;
     }
     return reinterpret_cast<const uchar*>(b.bytes.constData());
@@ -200,9 +185,9 @@ void Pages::readHeader()
         failWith(notAccess);
     if (m_inMemory) {
         std::memcpy(h.data(), m_data.constData(), kHeaderBytes);
-    } else if (m_file.read(reinterpret_cast<char*>(h.data()), kHeaderBytes) != kHeaderBytes) {
+    } else if (!m_file.readAt(0, reinterpret_cast<char*>(h.data()), kHeaderBytes)) {
         failWith(QStringLiteral("The file \"%1\" cannot be read (%2).")
-                     .arg(m_name, m_file.errorString()));
+                     .arg(m_name, qt_error_string(errno)));
     }
     static const uchar magic[4] = {0x00, 0x01, 0x00, 0x00};
     if (std::memcmp(h.data(), magic, 4) != 0 ||

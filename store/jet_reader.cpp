@@ -143,26 +143,7 @@ JetDatabase::~JetDatabase() = default;
 bool JetDatabase::open(const QString& path)
 {
     d->reset();
-    const QString name = fileNameForDisplay(path);
-    d->displayName = name;
-    struct stat info;
-    if (::stat(nativeFileName(path).constData(), &info) != 0) {
-        d->error = errno == ENOENT || errno == ENOTDIR
-                       ? QStringLiteral("The file \"%1\" does not exist.").arg(name)
-                       : QStringLiteral("The file \"%1\" cannot be read (%2).")
-                             .arg(name, QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        d->error = QStringLiteral("\"%1\" is a folder, not a database file.").arg(name);
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        // A named pipe or a device: opening it could wait for ever.
-        d->error =
-            QStringLiteral("\"%1\" is not a plain file, so it is not a database file.").arg(name);
-        return false;
-    }
+    d->displayName = fileNameForDisplay(path);
     return d->start([&] { d->pages.openFile(path); });
 }
 
@@ -177,6 +158,11 @@ void JetDatabase::close()
 {
     d->reset();
 }
+bool JetDatabase::fileChangedSinceOpen() const
+{
+    return d->pages.changedSinceOpened();
+}
+
 bool JetDatabase::isOpen() const
 {
     return d->open;

@@ -163,6 +163,10 @@ public:
                                 const QString& displayName = QStringLiteral("data"));
     void close();
     bool isOpen() const;
+    // True when the open file is no longer as it was opened (its size,
+    // modification or change time differ): what was read from it since may
+    // mix its old and new content.
+    bool fileChangedSinceOpen() const;
 
     // The description of the last failure, naming the file.
     QString errorString() const;
