@@ -6,6 +6,7 @@
 #include "record_navigator.h"
 
 #include "dialog_font.h"
+#include "paragraph_direction.h"
 #include "platform.h"
 #include "screen_reader.h"
 #include "twips.h"
@@ -168,6 +169,7 @@ void frmMain::createControls()
     txtVelmor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtVelmor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     txtVelmor->setTabChangesFocus(true);
+    followParagraphDirections(*txtVelmor);
     txtVelmor->setAccessibleName(tr("Passage text"));
     txtVelmor->setAccessibleDescription(tr("The current page of passages"));
 
