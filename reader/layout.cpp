@@ -2,6 +2,7 @@
 // The window's controls at their design places, and the resize rule that
 // re-arranges them.
 
+#include "focus_marked_scroll_bar.h"
 #include "main_window.h"
 #include "record_navigator.h"
 
@@ -123,7 +124,8 @@ void frmMain::createControls()
     optSection[0] = named(new QRadioButton(tr("Arabic"), famJump), QStringLiteral("optSection"), 0);
 
     famMove = named(new QGroupBox(tr("Moving between pages"), m_client), QStringLiteral("famMove"));
-    hsbVelmor = named(new QScrollBar(Qt::Horizontal, famMove), QStringLiteral("hsbVelmor"));
+    hsbVelmor =
+        named(new FocusMarkedScrollBar(Qt::Horizontal, famMove), QStringLiteral("hsbVelmor"));
     hsbVelmor->setRange(1, 159);
     hsbVelmor->setSingleStep(1);
     hsbVelmor->setPageStep(5);

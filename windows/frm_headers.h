@@ -6,12 +6,14 @@
 
 #include <QWidget>
 
+#include "passages.h"
+
 #include <functional>
+#include <optional>
 
 class QGroupBox;
 class QListWidget;
 class QPushButton;
-class Recordset;
 
 class frmHeaders final : public QWidget
 {
@@ -38,7 +40,8 @@ private:
     void cmdAll_Click();
 
     Recordset* currentRecordset() const;
-    void fillFrom(Recordset& recordset);
+    // Fills the list; the row of the record shown, or -1 when it is not listed.
+    int fillFrom(Recordset& recordset, const std::optional<Recordset::Bookmark>& shown);
     int selectedRow() const;
 
     std::function<Recordset*()> m_recordset;

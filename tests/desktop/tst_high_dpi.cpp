@@ -167,6 +167,8 @@ private slots:
     void windowIconMatchesDensity();
     void coveredExitButtonIsNeverSeen();
     void optionCirclesDrawWhole();
+    void focusIsSeen_data();
+    void focusIsSeen();
 };
 
 void tst_HighDpi::initTestCase()
@@ -359,6 +361,46 @@ void tst_HighDpi::optionCirclesDrawWhole()
             }
         }
     }
+}
+
+// A control that has the keys shows it, however it got them: its picture
+// with the focus differs from its picture without.
+void tst_HighDpi::focusIsSeen_data()
+{
+    QTest::addColumn<QString>("menu"); // the menu item that opens the window; "" for the main one
+    QTest::addColumn<QString>("control"); // the control that takes the focus
+    QTest::addColumn<int>("reason");
+    QTest::newRow("scroll bar, by Tab") << ""
+                                        << "hsbVelmor" << int(Qt::TabFocusReason);
+    QTest::newRow("scroll bar, by a click") << ""
+                                            << "hsbVelmor" << int(Qt::MouseFocusReason);
+    QTest::newRow("headers list, as it opens") << "&All Headers..."
+                                               << "lstAll" << -1;
+}
+
+void tst_HighDpi::focusIsSeen()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, control);
+    QFETCH(int, reason);
+    DesktopWindows windows;
+    QVERIFY2(windows.ready(), qPrintable(windows.error()));
+    frmMain* main = windows.openMainWindow();
+    QVERIFY(main);
+    QWidget* window = menu.isEmpty() ? main : windows.openFromMenu(menu);
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QWidget* focused = find(window, control);
+    QVERIFY(focused);
+    if (reason >= 0)
+        focused->setFocus(Qt::FocusReason(reason));
+    QTRY_COMPARE(QApplication::focusWidget(), focused);
+    const QImage withFocus = focused->grab().toImage();
+    focused->clearFocus();
+    QTRY_VERIFY(!focused->hasFocus());
+    const QImage withoutFocus = focused->grab().toImage();
+    QVERIFY2(withFocus != withoutFocus,
+             qPrintable(describeWidget(focused) + QStringLiteral(" shows no sign of the focus")));
 }
 
 QTEST_MAIN(tst_HighDpi)
