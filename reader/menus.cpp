@@ -3,6 +3,7 @@
 
 #include "main_window.h"
 
+#include "menu_bar_style.h"
 #include "platform.h"
 
 #include <QAction>
@@ -24,6 +25,7 @@ void frmMain::createMenus()
 {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("menuBar"));
+    showKeyboardTitle(*bar);
 
     const auto mark = [](QAction* action, const QString& array, int index) {
         action->setObjectName(array);
@@ -99,6 +101,22 @@ void frmMain::createKeyboard()
     connect(escape, &QShortcut::activated, cmdExit, [this] { cmdExit->click(); });
     connect(cmdExit, &QPushButton::clicked, this,
             [this] { handleEvent([&] { cmdExit_Click(); }); });
+
+    // Ctrl+F goes back to the search box from anywhere, its text selected
+    // to be typed over.
+    auto* findKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    findKey->setObjectName(QStringLiteral("findKey"));
+    findKey->setContext(Qt::WindowShortcut);
+    connect(findKey, &QShortcut::activated, txtFind, [this] {
+        txtFind->setFocus(Qt::ShortcutFocusReason);
+        txtFind->selectAll();
+    });
+    // F10 opens the first menu, as on every desktop.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    menuKey->setObjectName(QStringLiteral("menuKey"));
+    menuKey->setContext(Qt::WindowShortcut);
+    connect(menuKey, &QShortcut::activated, this,
+            [this] { menuBar()->setActiveAction(mnuMain[0]); });
 
     txtFind->installEventFilter(this);
     txtVelmor->installEventFilter(this);
