@@ -11,6 +11,7 @@
 #include "platform.h"
 #include "screen_reader.h"
 #include "twips.h"
+#include "window_setup.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -21,6 +22,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionButton>
 
 #include <algorithm>
 #include <stdexcept>
@@ -198,6 +200,8 @@ void frmMain::createControls()
     placeControl(cmdExit, {7800, 4080, 615, 255});
     placeControl(StatBar, {0, 4710, 9075, 300});
 
+    fitOptionCaptions();
+
     // Where controls overlap the one listed first lies on top (famJump covers
     // cmdExit): raise them from the last listed to the first.
     const std::array<QWidget*, 17> stacking = {
@@ -217,6 +221,27 @@ void frmMain::createControls()
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     m_client->installEventFilter(this);
+}
+
+void frmMain::fitOptionCaptions()
+{
+    // The passage-number list lies over the end of the options' design width
+    // and, at some pixel ratios, over the end of "Persian": the captions get
+    // the largest font that leaves two pixels before the list.
+    QStyleOptionButton button;
+    button.initFrom(optSection[1]);
+    button.text = optSection[1]->text();
+    const int textLeft =
+        style()->subElementRect(QStyle::SE_RadioButtonContents, &button, optSection[1]).left();
+    QList<TextFit> fits;
+    for (QRadioButton* option : optSection) {
+        const int room = cboSection->x() - option->x() - textLeft - 2;
+        fits.append({option->text().remove(u'&'), pixelsToTwips(room),
+                     pixelsToTwips(option->height()), false});
+    }
+    const QFont font = dialogFont(fits);
+    for (QRadioButton* option : optSection)
+        option->setFont(font);
 }
 
 void frmMain::dockStatBar()

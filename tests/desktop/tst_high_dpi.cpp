@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -167,6 +168,7 @@ private slots:
     void windowIconMatchesDensity();
     void coveredExitButtonIsNeverSeen();
     void optionCirclesDrawWhole();
+    void optionLabelsClearOfTheList();
     void focusIsSeen_data();
     void focusIsSeen();
 };
@@ -360,6 +362,47 @@ void tst_HighDpi::optionCirclesDrawWhole()
                                         .arg(row)));
             }
         }
+    }
+}
+
+// The option captions are drawn whole, with a device pixel to spare before
+// the passage-number list beside them and before their own right edge.
+void tst_HighDpi::optionLabelsClearOfTheList()
+{
+    DesktopWindows windows;
+    QVERIFY2(windows.ready(), qPrintable(windows.error()));
+    frmMain* window = windows.openMainWindow();
+    QVERIFY(window);
+    for (QRadioButton* option : window->optSection) {
+        const QImage image = option->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        const int listAt = window->cboSection->x() - option->x();
+        const int room = int(std::min(listAt, option->width()) * ratio);
+        const QColor text = option->palette().color(QPalette::WindowText);
+        const QColor background = option->palette().color(QPalette::Window);
+        // A pixel nearer the text's colour than the background's is ink.
+        const auto ink = [&](QRgb p) {
+            const auto distance = [&](const QColor& c) {
+                return std::abs(qRed(p) - c.red()) + std::abs(qGreen(p) - c.green()) +
+                       std::abs(qBlue(p) - c.blue());
+            };
+            return distance(text) < distance(background);
+        };
+        int rightmost = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (ink(image.pixel(x, y)))
+                    rightmost = std::max(rightmost, x);
+            }
+        }
+        QVERIFY2(rightmost >= 0, qPrintable(option->text() + QStringLiteral(" draws no caption")));
+        QVERIFY2(rightmost < room - 1,
+                 qPrintable(QStringLiteral("\"%1\" is drawn to device column %2, the list or the "
+                                           "control's edge at %3 (ratio %4)")
+                                .arg(option->text())
+                                .arg(rightmost)
+                                .arg(room)
+                                .arg(ratio)));
     }
 }
 
