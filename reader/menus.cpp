@@ -5,6 +5,7 @@
 
 #include "menu_bar_style.h"
 #include "platform.h"
+#include "screen_reader.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -75,6 +76,7 @@ void frmMain::createMenus()
                           QKeySequence(Qt::SHIFT | key), &frmMain::mnuPara_Click);
         mnuPara[k]->setCheckable(true);
     }
+    reportCheckMarkMenu(*paraMenu);
     QMenu* fontMenu = toolsMenu->addMenu(tr("&Font Size"));
     mnuTools[3] = mark(fontMenu->menuAction(), QStringLiteral("mnuTools"), 3);
     const std::array<QString, 5> sizes = {tr("&Small"), tr("&Medium"), tr("&Large"),
@@ -84,6 +86,8 @@ void frmMain::createMenus()
                           &frmMain::mnuFont_Click);
         mnuFont[k]->setCheckable(true);
     }
+
+    reportCheckMarkMenu(*fontMenu);
 
     QMenu* helpMenu = top(4, tr("&Help"));
     mnuHelp[0] = item(helpMenu, QStringLiteral("mnuHelp"), 0, tr("&About..."), QKeySequence(),
