@@ -122,21 +122,11 @@ void frmMain::showPage(const QString& text)
 
 void frmMain::selectInPage(qsizetype start, qsizetype length)
 {
-    // A selection given to the text box whole becomes the X primary
-    // selection, which belongs to what the reader selected last: the cursor
-    // goes to the start, and the selection grows from there as a key press
-    // would grow it, which leaves the primary selection alone.
     const QString page = pageText();
     QTextCursor cursor(txtVelmor->document());
     cursor.setPosition(int(lineFeedPosition(page, start)));
+    cursor.setPosition(int(lineFeedPosition(page, start + length)), QTextCursor::KeepAnchor);
     txtVelmor->setTextCursor(cursor);
-    const int end = int(lineFeedPosition(page, start + length));
-    while (txtVelmor->textCursor().position() < end) {
-        const int before = txtVelmor->textCursor().position();
-        txtVelmor->moveCursor(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
-        if (txtVelmor->textCursor().position() == before)
-            break;
-    }
 }
 
 QString frmMain::pageText() const
