@@ -167,8 +167,7 @@ private slots:
     void captionsFit();
     void windowIconMatchesDensity();
     void coveredExitButtonIsNeverSeen();
-    void optionCirclesDrawWhole();
-    void optionLabelsClearOfTheList();
+    void optionsDrawWhole();
     void focusIsSeen_data();
     void focusIsSeen();
 };
@@ -333,8 +332,9 @@ void tst_HighDpi::coveredExitButtonIsNeverSeen()
 }
 
 // Each option's circle lies wholly inside its control: the rows of device
-// pixels above and below the circle show only the background.
-void tst_HighDpi::optionCirclesDrawWhole()
+// pixels above and below the circle show only the background; and its
+// caption is drawn whole.
+void tst_HighDpi::optionsDrawWhole()
 {
     DesktopWindows windows;
     QVERIFY2(windows.ready(), qPrintable(windows.error()));
@@ -362,31 +362,19 @@ void tst_HighDpi::optionCirclesDrawWhole()
                                         .arg(row)));
             }
         }
-    }
-}
-
-// The option captions are drawn whole, with a device pixel to spare before
-// the passage-number list beside them and before their own right edge.
-void tst_HighDpi::optionLabelsClearOfTheList()
-{
-    DesktopWindows windows;
-    QVERIFY2(windows.ready(), qPrintable(windows.error()));
-    frmMain* window = windows.openMainWindow();
-    QVERIFY(window);
-    for (QRadioButton* option : window->optSection) {
-        const QImage image = option->grab().toImage();
-        const qreal ratio = image.devicePixelRatio();
+        // The caption ends a device pixel before the passage-number list
+        // beside it and before its own right edge.
         const int listAt = window->cboSection->x() - option->x();
         const int room = int(std::min(listAt, option->width()) * ratio);
         const QColor text = option->palette().color(QPalette::WindowText);
-        const QColor background = option->palette().color(QPalette::Window);
+        const QColor paper(background);
         // A pixel nearer the text's colour than the background's is ink.
         const auto ink = [&](QRgb p) {
             const auto distance = [&](const QColor& c) {
                 return std::abs(qRed(p) - c.red()) + std::abs(qGreen(p) - c.green()) +
                        std::abs(qBlue(p) - c.blue());
             };
-            return distance(text) < distance(background);
+            return distance(text) < distance(paper);
         };
         int rightmost = -1;
         for (int y = 0; y < image.height(); ++y) {
