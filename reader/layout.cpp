@@ -2,7 +2,7 @@
 // The window's controls at their design places, and the resize rule that
 // re-arranges them.
 
-#include "focus_marked_scroll_bar.h"
+#include "focus_mark.h"
 #include "main_window.h"
 #include "record_navigator.h"
 
@@ -112,7 +112,7 @@ void frmMain::createControls()
     setCentralWidget(m_client);
 
     // Created first so that it heads the focus chain.
-    StatBar = named(new QWidget(m_client), QStringLiteral("StatBar"));
+    StatBar = named(new FocusMarked<QWidget>(m_client), QStringLiteral("StatBar"));
     StatBar->setFocusPolicy(Qt::TabFocus);
     StatBar->setAccessibleName(tr("Blank strip"));
 
@@ -127,7 +127,7 @@ void frmMain::createControls()
 
     famMove = named(new QGroupBox(tr("Moving between pages"), m_client), QStringLiteral("famMove"));
     hsbVelmor =
-        named(new FocusMarkedScrollBar(Qt::Horizontal, famMove), QStringLiteral("hsbVelmor"));
+        named(new FocusMarked<QScrollBar>(Qt::Horizontal, famMove), QStringLiteral("hsbVelmor"));
     hsbVelmor->setRange(1, 159);
     hsbVelmor->setSingleStep(1);
     hsbVelmor->setPageStep(5);

@@ -405,6 +405,8 @@ void tst_HighDpi::focusIsSeen_data()
                                         << "hsbVelmor" << int(Qt::TabFocusReason);
     QTest::newRow("scroll bar, by a click") << ""
                                             << "hsbVelmor" << int(Qt::MouseFocusReason);
+    QTest::newRow("blank strip, by Tab") << ""
+                                         << "StatBar" << int(Qt::BacktabFocusReason);
     QTest::newRow("headers list, as it opens") << "&All Headers..."
                                                << "lstAll" << -1;
 }

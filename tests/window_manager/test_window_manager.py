@@ -1105,18 +1105,22 @@ class FocusShown(WindowManagerTest):
             with self.subTest(scale=scale), Program(env={"QT_SCALE_FACTOR": scale}) as program:
                 self.assertIsNotNone(program.wait_main())
                 app = program.accessible()
-                bar = find_accessible(app, role="scroll bar", name="Passage counter")
-                rect = device_rect(bar, float(scale))
-                without = grab(rect)
-                for _ in range(15):
-                    if focused(bar):
-                        break
-                    key("Tab")
-                with self.subTest("scroll bar"):
-                    self.assertTrue(focused(bar), "Tab never reached the scroll bar")
-                    time.sleep(0.3)
-                    self.assertNotEqual(grab(rect).tobytes(), without.tobytes(),
-                                        "the scroll bar has the keys and shows nothing of it")
+                # Shift+Tab from the search box reaches the blank strip, Tab
+                # from there the scroll bar.
+                for name, role, keys in (("Blank strip", None, "shift+Tab"),
+                                         ("Passage counter", "scroll bar", "Tab")):
+                    with self.subTest(name):
+                        control = find_accessible(app, role=role, name=name)
+                        rect = device_rect(control, float(scale))
+                        without = grab(rect)
+                        for _ in range(15):
+                            if focused(control):
+                                break
+                            key(keys)
+                        self.assertTrue(focused(control), f"{keys} never reached {name}")
+                        time.sleep(0.3)
+                        self.assertNotEqual(grab(rect).tobytes(), without.tobytes(),
+                                            f"{name} has the keys and shows nothing of it")
 
                 key("ctrl+h")
                 self.assertIsNotNone(program.wait_title(HeadersList.TITLE, 10))
