@@ -4,9 +4,9 @@
 // under two section headings; a double-click or Enter on a row moves the main
 // window's recordset to that passage and closes the window.
 
-#include <QWidget>
-
 #include "passages.h"
+
+#include <QWidget>
 
 #include <functional>
 #include <optional>

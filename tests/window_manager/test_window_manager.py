@@ -1299,15 +1299,19 @@ class SmallThings(WindowManagerTest):
 
     def test_fatal_message_has_an_icon_and_the_address_whole(self):
         with Program(book=None) as program:
-            self.assertIsNotNone(program.wait_message(), "no message box")
+            # The first message belongs to the main window and shows its icon.
+            first = program.wait_message()
+            self.assertIsNotNone(first, "no message box")
+            program_icon = run("xprop", "-id", hex(first.id), "_NET_WM_ICON")
+            self.assertIn("Icon (", program_icon)
             key("Return")
             box = wait_for(lambda: next((w for w in program.windows() if w.title == "Velmor" and
                                          "DIALOG" in w.types and find_accessible(
                                              program.accessible(), role="label",
                                              name=lambda n: n.startswith("Error: "))), None), 10)
             self.assertIsNotNone(box, "no fatal message")
-            self.assertIn("Icon (", run("xprop", "-id", hex(box.id), "_NET_WM_ICON"),
-                          "the fatal message has no window icon")
+            self.assertEqual(run("xprop", "-id", hex(box.id), "_NET_WM_ICON"), program_icon,
+                             "the fatal message does not show the program's icon")
             label = find_accessible(program.accessible(), role="label",
                                     name=lambda n: n.startswith("Error: "))
             self.assertIn("help@lanternfield-press.example", label.name)
