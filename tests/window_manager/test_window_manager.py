@@ -774,16 +774,18 @@ class HeadersList(WindowManagerTest):
         return [item.name for item in listbox
                 if item.getState().contains(pyatspi.STATE_SELECTED)]
 
-    def test_first_key_selects_the_first_row(self):
-        for first_key in ("Down", "Home"):
+    def test_first_key_selects_from_the_row_shown(self):
+        # The page shows the opening paragraph, whose row is the first.
+        for first_key, row, then in (("Down", "1: The Open Door", []),
+                                     ("Home", "-------ARABIC--------", ["Down"])):
             with self.subTest(first_key), Program() as program:
                 self.assertIsNotNone(program.wait_main())
                 window, listbox = self.open_headers(program)
                 self.assertEqual(self.selected(listbox), [])
                 key(first_key)
                 wait_for(lambda: self.selected(listbox), 3)
-                self.assertEqual(self.selected(listbox), ["-------ARABIC--------"])
-                key("Down", "Return")
+                self.assertEqual(self.selected(listbox), [row])
+                key(*then, "Return")
                 self.assertIsNotNone(
                     wait_for(lambda: all(w.id != window.id for w in program.windows()), 5),
                     "Enter on a header did not close the list")
@@ -1068,6 +1070,388 @@ class LineBreaks(WindowManagerTest):
                 key("ctrl+c")
                 wait_for(lambda: clipboard() == word, 3)
                 self.assertEqual(clipboard(), word)
+
+
+
+# --- on a real desktop, part two ---------------------------------------------
+
+def device_rect(node, scale=1.0):
+    """Where node lies on the screen, in device pixels (AT-SPI speaks in
+    device-independent ones)."""
+    x, y = node.queryComponent().getPosition(pyatspi.DESKTOP_COORDS)
+    w, h = node.queryComponent().getSize()
+    return (round(x * scale), round(y * scale), round(w * scale), round(h * scale))
+
+
+def focused(node):
+    return node.getState().contains(pyatspi.STATE_FOCUSED)
+
+
+def selection_highlight(p):
+    """The blue in which the style marks a selection or a highlighted title;
+    not the grey or blue of letters drawn on white or on blue."""
+    r, g, b = p
+    return b > 150 and 100 < g < 190 and r < 120 and b - r > 80 and g - r > 40 and b - g > 30
+
+
+def ink(p):
+    """The dark of a caption's letters."""
+    return sum(p) < 300
+
+
+def primary_selection():
+    return subprocess.run(["xclip", "-o", "-selection", "primary"], capture_output=True,
+                          text=True, timeout=10, check=False).stdout
+
+
+class RightToLeftPassages(WindowManagerTest):
+    """An Arabic or Persian paragraph stands at the right margin, a Latin one
+    at the left, each on its own, on one page and in the temporary window."""
+
+    ARABIC = "في البدء كانت الكلمة والكلمة كانت عند الطالب الذي يقرأ كل صباح " * 4
+    PERSIAN = "سخن کوتاه"
+    WORD = "کوتاه"
+
+    @staticmethod
+    def paragraph_starts(text_node):
+        """The x of the first character of each paragraph with text, and
+        whether its text is right to left."""
+        text = text_node.queryText()
+        whole = text.getText(0, text.characterCount)
+        starts, offset = [], 0
+        for paragraph in whole.split("\n"):
+            if paragraph.strip():
+                x = text.getCharacterExtents(offset, pyatspi.DESKTOP_COORDS)[0]
+                rtl = "\u0600" <= paragraph.strip()[0] <= "\u06ff"
+                starts.append((x, rtl))
+            offset += len(paragraph) + 1
+        return starts
+
+    def check_margins(self, text_node, where, right_to_left=2):
+        starts = self.paragraph_starts(text_node)
+        left = [x for x, rtl in starts if not rtl]
+        right = [x for x, rtl in starts if rtl]
+        self.assertTrue(left and len(right) == right_to_left, f"{where}: paragraphs {starts}")
+        width = text_node.queryComponent().getSize()[0]
+        self.assertLessEqual(max(left) - min(left), 2, f"{where}: Latin paragraphs {starts}")
+        self.assertLessEqual(max(right) - min(right), 3,
+                             f"{where}: right-to-left paragraphs do not share the right margin: "
+                             f"{starts}")
+        self.assertGreater(min(right) - max(left), width * 0.6,
+                           f"{where}: right-to-left paragraphs are not at the right margin: {starts}")
+
+    def test_each_paragraph_stands_at_its_own_margin(self):
+        book = make_book(book_source(self.ARABIC, self.PERSIAN, "Latin after it"))
+        # Black on white, so that only the highlight is blue.
+        program, main = self.started(book=book, settings="[Settings]\nParagraphsPerPage=4\n"
+                                                          "ForeColor=0\nBackColor=16777215\n")
+        app = program.accessible()
+        page = find_accessible(app, role="text", name="Passage text")
+        self.check_margins(page, "main window")
+
+        # The found word is selected and highlighted where it stands.
+        search_box = find_accessible(app, role="text", name="Text to look for")
+        search_box.queryEditableText().setTextContents(self.WORD)
+        search_box.queryComponent().grabFocus()
+        key("Return")
+        text = page.queryText()
+        self.assertTrue(wait_for(lambda: text.getNSelections() == 1, 3), "nothing was selected")
+        start, end = text.getSelection(0)
+        self.assertEqual(text.getText(start, end), self.WORD)
+        self.check_margins(page, "page of the found word", right_to_left=1)
+        # The word lies between the cursor places before and after it, in
+        # whichever order its direction puts them.
+        places = [text.getCharacterExtents(i, pyatspi.DESKTOP_COORDS)[0]
+                  for i in range(start, end + 1)]
+        word_left, word_right = min(places), max(places)
+        image = grab(device_rect(page))
+        columns = [x for x in range(image.width) for y in range(0, image.height, 2)
+                   if selection_highlight(image.getpixel((x, y)))]
+        self.assertTrue(columns, "the found word is not highlighted")
+        px = device_rect(page)[0]
+        self.assertLessEqual(abs(px + min(columns) - word_left), 4,
+                             f"the highlight starts at {px + min(columns)}, the word at {word_left}")
+        self.assertLessEqual(abs(px + max(columns) + 1 - word_right), 4,
+                             f"the highlight ends at {px + max(columns) + 1}, the word at {word_right}")
+
+        key("ctrl+n")
+        self.assertIsNotNone(program.wait_title("Temporary Window", 10))
+        scratch = wait_for(lambda: find_accessible(program.accessible(), role="text",
+                                                   name="Page text"), 5)
+        self.assertIsNotNone(scratch)
+        self.check_margins(scratch, "temporary window", right_to_left=1)
+
+
+class FocusShown(WindowManagerTest):
+    """A control that has the keys shows it, at every scale."""
+
+    SCALES = ["1", "1.5", "2"]
+
+    def test_scroll_bar_and_headers_list_show_the_focus(self):
+        for scale in self.SCALES:
+            with self.subTest(scale=scale), Program(env={"QT_SCALE_FACTOR": scale}) as program:
+                self.assertIsNotNone(program.wait_main())
+                app = program.accessible()
+                # Shift+Tab from the search box reaches the blank strip, Tab
+                # from there the scroll bar.
+                for name, role, keys in (("Blank strip", None, "shift+Tab"),
+                                         ("Passage counter", "scroll bar", "Tab")):
+                    with self.subTest(name):
+                        control = find_accessible(app, role=role, name=name)
+                        rect = device_rect(control, float(scale))
+                        without = grab(rect)
+                        for _ in range(15):
+                            if focused(control):
+                                break
+                            key(keys)
+                        self.assertTrue(focused(control), f"{keys} never reached {name}")
+                        time.sleep(0.3)
+                        self.assertNotEqual(grab(rect).tobytes(), without.tobytes(),
+                                            f"{name} has the keys and shows nothing of it")
+
+                key("ctrl+h")
+                self.assertIsNotNone(program.wait_title(HeadersList.TITLE, 10))
+                frame = wait_for(lambda: find_accessible(program.accessible(),
+                                                         name=HeadersList.TITLE), 5)
+                listbox = find_accessible(frame, role="list")
+                self.assertTrue(wait_for(lambda: focused(listbox), 5), "the list has no focus")
+                rect = device_rect(listbox, float(scale))
+                time.sleep(0.3)
+                with_focus = grab(rect)
+                key("Tab")
+                self.assertTrue(wait_for(lambda: not focused(listbox), 3))
+                time.sleep(0.3)
+                self.assertNotEqual(grab(rect).tobytes(), with_focus.tobytes(),
+                                    "the list has the keys as it opens and shows nothing of it")
+
+
+class MenuBarByKeyboard(WindowManagerTest):
+    @staticmethod
+    def highlighted_titles(app):
+        bar = find_accessible(app, role="menu bar")
+        titles = []
+        for title in bar:
+            image = grab(device_rect(title))
+            if count_pixels(image, selection_highlight) > 20:
+                titles.append(title.name)
+        return titles
+
+    def test_alt_highlights_a_title_and_f10_opens_the_first_menu(self):
+        program, main = self.started()
+        app = program.accessible()
+        self.assertEqual(self.highlighted_titles(app), [])
+        for keys, title in (("alt", "File"), ("Right", "Edit"), ("Right", "View"),
+                            ("Left", "Edit")):
+            with self.subTest(keys):
+                key(keys)
+                self.assertTrue(wait_for(lambda: self.highlighted_titles(app) == [title], 3),
+                                f"after {keys}: highlighted {self.highlighted_titles(app)}")
+        key("alt")
+        self.assertTrue(wait_for(lambda: self.highlighted_titles(app) == [], 3))
+
+        key("F10")
+        item = wait_for(lambda: find_accessible(program.accessible(), role="menu item",
+                                                name="Exit"), 5)
+        self.assertIsNotNone(item, "F10 opened no menu")
+        self.assertTrue(wait_for(lambda: item.getState().contains(pyatspi.STATE_SHOWING), 3),
+                        "F10 did not open the File menu")
+        key("x")  # E&xit
+        self.assertEqual(program.wait_exit(), 0, "the File menu's Exit did not end the program")
+        self.assertIn("[Settings]", program.settings())
+
+
+class SearchBoxKey(WindowManagerTest):
+    def test_ctrl_f_returns_to_the_search_box_with_its_text_selected(self):
+        program, main = self.started()
+        app = program.accessible()
+        search_box = find_accessible(app, role="text", name="Text to look for")
+        page = find_accessible(app, role="text", name="Passage text")
+        type_text("Door")
+        key("Return")
+        self.assertTrue(wait_for(lambda: focused(page), 3), "the search did not leave the page the keys")
+        key("ctrl+f")
+        self.assertTrue(wait_for(lambda: focused(search_box), 3), "Ctrl+F did not reach the search box")
+        text = search_box.queryText()
+        self.assertEqual(text.getNSelections(), 1)
+        self.assertEqual(text.getSelection(0), (0, 4))
+        type_text("Well")
+        self.assertEqual(text_of(search_box), "Well")
+        self.assertTrue(page_text(app).startswith("1. The Open Door"), "the page changed")
+
+
+class HeadersFirstKey(WindowManagerTest):
+    # keys on the scroll bar before the list opens, the first key in the list,
+    # and which row it selects (a test on the list's rows)
+    CASES = [
+        ("End from the opening", [], "End", lambda rows, i: i == len(rows) - 1),
+        ("Page Down from the opening", [], "Next", lambda rows, i: i > 2),
+        ("Down from passage 3", ["Right"] * 3, "Down", lambda rows, i: rows[i].startswith("4: ")),
+        ("Up from passage 3", ["Right"] * 3, "Up", lambda rows, i: rows[i].startswith("2: ")),
+    ]
+
+    def test_first_key_moves_from_the_passage_shown(self):
+        for name, moves, first_key, expected in self.CASES:
+            with self.subTest(name), Program() as program:
+                self.assertIsNotNone(program.wait_main())
+                if moves:
+                    bar = find_accessible(program.accessible(), role="scroll bar",
+                                          name="Passage counter")
+                    bar.queryComponent().grabFocus()
+                    time.sleep(0.3)
+                    key(*moves)
+                    self.assertTrue(wait_for(lambda: page_text(program.accessible()).startswith(
+                        "3. "), 3))
+                key("ctrl+h")
+                self.assertIsNotNone(program.wait_title(HeadersList.TITLE, 10))
+                frame = wait_for(lambda: find_accessible(program.accessible(),
+                                                         name=HeadersList.TITLE), 5)
+                listbox = find_accessible(frame, role="list")
+                rows = [item.name for item in listbox]
+                key(first_key)
+                wait_for(lambda: HeadersList.selected(listbox), 3)
+                selected = HeadersList.selected(listbox)
+                self.assertEqual(len(selected), 1, f"{first_key} selected {selected}")
+                index = rows.index(selected[0])
+                self.assertTrue(expected(rows, index), f"{first_key} selected row {index}: {selected}")
+
+
+class OnTheScreen(WindowManagerTest):
+    """At a scale that makes the windows larger than the screen, none starts
+    off it: a larger one stands at its top-left corner."""
+
+    WINDOWS = [
+        ("main window", [], None),
+        ("options", ["ctrl+o"], "Options"),
+        ("all headers", ["ctrl+h"], HeadersList.TITLE),
+        ("temporary window", ["ctrl+n"], "Temporary Window"),
+        ("About box", ["alt+h", "a"], "About..."),
+    ]
+
+    # The frame is drawn in the screen's pixels and the program places its
+    # windows in device-independent ones: a pixel of those is the tolerance.
+    SCALE = 3
+
+    def test_windows_larger_than_the_screen_start_at_its_corner(self):
+        width, height = screen_size()
+        slack = self.SCALE
+        with Program(env={"QT_SCALE_FACTOR": str(self.SCALE)}) as program:
+            main = program.wait_main(30)
+            self.assertIsNotNone(main, "the main window did not appear:\n" + program.output())
+            larger_seen = False
+            for name, keys, title in self.WINDOWS:
+                with self.subTest(name):
+                    program.activate(main)
+                    window = main
+                    if keys:
+                        key(*keys)
+                        window = program.wait_title(title, 10)
+                        self.assertIsNotNone(window, f"{name} did not open")
+                    window = wait_for(lambda: Centring.settled(window), 5) or Window(window.id)
+                    x, y, w, h = window.frame
+                    larger_seen = larger_seen or w > width or h > height
+                    self.assertGreaterEqual(x, -slack, f"{name}: frame {window.frame} starts off the screen")
+                    self.assertGreaterEqual(y, -slack, f"{name}: frame {window.frame} starts off the screen")
+                    if w > width:
+                        self.assertLessEqual(abs(x), slack,
+                                             f"{name}: frame {window.frame} is wider than the screen")
+                    if h > height:
+                        self.assertLessEqual(abs(y), slack,
+                                             f"{name}: frame {window.frame} is taller than the screen")
+                    if keys:
+                        key("Escape")
+                        wait_for(lambda: all(v.id != window.id for v in program.windows()), 5)
+            self.assertTrue(larger_seen, "no window was larger than the screen")
+
+
+class SmallThings(WindowManagerTest):
+    def test_persian_label_is_whole_at_every_scale(self):
+        for scale in ("1", "1.25", "1.5", "1.75", "2"):
+            with self.subTest(scale), Program(env={"QT_SCALE_FACTOR": scale}) as program:
+                self.assertIsNotNone(program.wait_main())
+                time.sleep(0.5)
+                app = program.accessible()
+                f = float(scale)
+                list_left = device_rect(find_accessible(app, role="combo box",
+                                                        name="Passage number"), f)[0]
+                for name in ("Arabic", "Persian"):
+                    x, y, w, h = device_rect(find_accessible(app, role="radio button", name=name), f)
+                    room = min(w, list_left - x)
+                    image = grab((x, y, room, h))
+                    columns = [c for c in range(image.width) for r in range(image.height)
+                               if ink(image.getpixel((c, r)))]
+                    self.assertTrue(columns, f"{name}: no caption drawn")
+                    self.assertLess(max(columns), room - 1,
+                                    f"{name}: the caption runs to the list or the edge "
+                                    f"(column {max(columns)} of {room})")
+
+    def test_fatal_message_has_an_icon_and_the_address_whole(self):
+        with Program(book=None) as program:
+            # The first message belongs to the main window and shows its icon.
+            first = program.wait_message()
+            self.assertIsNotNone(first, "no message box")
+            program_icon = run("xprop", "-id", hex(first.id), "_NET_WM_ICON")
+            self.assertIn("Icon (", program_icon)
+            key("Return")
+            box = wait_for(lambda: next((w for w in program.windows() if w.title == "Velmor" and
+                                         "DIALOG" in w.types and find_accessible(
+                                             program.accessible(), role="label",
+                                             name=lambda n: n.startswith("Error: "))), None), 10)
+            self.assertIsNotNone(box, "no fatal message")
+            self.assertEqual(run("xprop", "-id", hex(box.id), "_NET_WM_ICON"), program_icon,
+                             "the fatal message does not show the program's icon")
+            label = find_accessible(program.accessible(), role="label",
+                                    name=lambda n: n.startswith("Error: "))
+            self.assertIn("help@lanternfield-press.example", label.name)
+            # The lines of the text, as bands of ink: the last one holds the
+            # whole address, not the part after its hyphen.
+            image = grab(device_rect(label))
+            bands, inside = [], False
+            for row in range(image.height):
+                columns = [c for c in range(image.width) if ink(image.getpixel((c, row)))]
+                if columns and not inside:
+                    bands.append([min(columns), max(columns)])
+                elif columns:
+                    bands[-1] = [min(bands[-1][0], min(columns)), max(bands[-1][1], max(columns))]
+                inside = bool(columns)
+            widths = [right - left + 1 for left, right in bands]
+            self.assertGreater(widths[-1], 0.4 * max(widths),
+                               f"the last line is short, the address broken: line widths {widths}")
+            key("Return")
+            self.assertEqual(program.wait_exit(), 0)
+
+    def test_check_mark_items_are_checkable(self):
+        program, main = self.started()
+        key("alt+t", "p")
+        app = program.accessible()
+        one = wait_for(lambda: find_accessible(app, name="1", role="check box"), 5)
+        self.assertIsNotNone(one, "the passages-per-page items are not check boxes")
+        self.assertTrue(one.getState().contains(pyatspi.STATE_CHECKED))
+        two = find_accessible(app, name="2", role="check box")
+        self.assertIsNotNone(two)
+        self.assertFalse(two.getState().contains(pyatspi.STATE_CHECKED))
+        key("Escape", "Escape")
+        key("alt+t", "f")
+        small = wait_for(lambda: find_accessible(program.accessible(), name="Small",
+                                                 role="check box"), 5)
+        self.assertIsNotNone(small, "the font-size items are not check boxes")
+
+    # Qt's text box leaves the primary selection alone when the program
+    # selects in it; this keeps it so.
+    def test_found_text_leaves_the_primary_selection_alone(self):
+        program, main = self.started()
+        owner = subprocess.Popen(["xclip", "-i", "-selection", "primary", "-loops", "1"],
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        owner.communicate(b"the reader's own words", timeout=10)
+        self.assertTrue(wait_for(lambda: True, 0.3))
+        type_text("Door")
+        key("Return")
+        page = find_accessible(program.accessible(), role="text", name="Passage text")
+        text = page.queryText()
+        self.assertTrue(wait_for(lambda: text.getNSelections() == 1, 3), "nothing was found")
+        start, end = text.getSelection(0)
+        self.assertEqual(text.getText(start, end), "Door")
+        self.assertEqual(primary_selection(), "the reader's own words")
 
 
 if __name__ == "__main__":
