@@ -11,11 +11,7 @@
 #include <QDate>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-
-#include <sys/stat.h>
 
 using namespace jet;
 
