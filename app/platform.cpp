@@ -116,11 +116,6 @@ std::optional<FontChoice> QtPlatform::chooseFont(QWidget* parent, const FontChoi
     return FontChoice{name, chosen.pointSizeF(), chosen.bold(), chosen.italic()};
 }
 
-bool Platform::choosePrinter(QWidget*, QPrinter&)
-{
-    return false;
-}
-
 void QtPlatform::endAtOnce()
 {
     if (QCoreApplication* app = QCoreApplication::instance()) {

@@ -53,8 +53,10 @@ public:
     // A scripted printer chooser; the reader's choices are left in printer.
     // false: cancelled. The program's own chooser is not here: it is Qt's,
     // shown by the printing module, which alone has Qt's print support
-    // (print_module.h); the production platform answers false.
-    virtual bool choosePrinter(QWidget* parent, QPrinter& printer);
+    // (print_module.h); the production platform answers false. Defined here,
+    // as every member of this class is, so that the module, which links none
+    // of the program's libraries, has the class's type information too.
+    virtual bool choosePrinter(QWidget*, QPrinter&) { return false; }
 
     // Ends the program at once: every window is destroyed without its close
     // handling, the clipboard is handed to the desktop, the process exits.
