@@ -147,13 +147,15 @@ RowBounds Pages::rowBounds(const uchar* p, quint32 n, int row) const
 void Pages::checkFreeSpace(const uchar* p, quint32 n) const
 {
     // Rows are packed down from the end of the page, so what lies between the
-    // row table and the lowest row is free; Access keeps the count exact.
+    // row table and the lowest row is free; Access keeps the count exact. A row
+    // table too long for its page is rowBounds' to report.
     const int count = rowCount(p);
     const int tableEnd = m_layout.dataRowCount + 2 + 2 * count;
-    const int lowest = count == 0 ? m_layout.pageSize
-                                  : le16(p + m_layout.dataRowCount + 2 * count) & kRowOffsetMask;
+    if (tableEnd > m_layout.pageSize)
+        return;
+    const int lowest = count == 0 ? m_layout.pageSize : le16(p + tableEnd - 2) & kRowOffsetMask;
     const int free = le16(p + 2);
-    if (tableEnd <= m_layout.pageSize && lowest - tableEnd != free)
+    if (lowest - tableEnd != free)
         damaged(QStringLiteral("page %1 gives %2 bytes as free, but its rows leave %3")
                     .arg(QString::number(n), QString::number(free),
                          QString::number(lowest - tableEnd)));

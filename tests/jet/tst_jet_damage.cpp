@@ -441,6 +441,13 @@ private slots:
                  const int free = le16(b.file, lv + 2);
                  return freeSpaceFault(b.longValues, free, free - 2);
              }},
+            // The free space lies after the row table, which must fit first.
+            {"long-value page claiming more rows than fit",
+             [=](Book& b, QString& table) {
+                 put16(b.file, page(b.longValues, b.version) + rowCountOffset(b.version), 0xFFFF);
+                 table = QStringLiteral("tblMain");
+                 return QStringLiteral("page %1 claims more rows than fit on it").arg(b.longValues);
+             }},
             {"free space miscounted on a data page",
              [=](Book& b, QString& table) {
                  const qsizetype at = page(b.mainData, b.version) + 2;
