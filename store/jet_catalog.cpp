@@ -233,6 +233,9 @@ TableDef Catalog::definition(quint32 first, const QString& name)
         damaged(QStringLiteral("the definition of table \"%1\" counts no columns").arg(name));
     checkColumnTypes(def);
     checkColumns(def, def.columnNumbers);
+    for (const ColumnDef& col : def.columns)
+        if (col.fixed && col.field.type != JetFieldType::Boolean)
+            def.fixedArea = std::max(def.fixedArea, col.fixedOffset + col.fixedBytes());
     std::stable_sort(def.columns.begin(), def.columns.end(),
                      [](const ColumnDef& x, const ColumnDef& y) { return x.number < y.number; });
     return def;

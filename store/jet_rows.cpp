@@ -225,16 +225,19 @@ bool Rows::readPages(const TableDef& def, const std::vector<quint32>& pages, std
     return true;
 }
 
-void Rows::checkColumnCount(const TableDef& def, int numCols, const RowFault& bad)
+QString Rows::columnCountFault(const TableDef& def, int numCols)
 {
     // A row written before columns were added counts fewer; none counts more.
-    if (numCols < 1 || numCols > def.columnNumbers)
-        bad(QStringLiteral("counts %1 columns, but its table numbers its columns below %2")
-                .arg(QString::number(numCols), QString::number(def.columnNumbers)));
+    if (numCols >= 1 && numCols <= def.columnNumbers)
+        return QString();
+    return QStringLiteral("counts %1 columns, but its table numbers its columns below %2")
+        .arg(QString::number(numCols), QString::number(def.columnNumbers));
 }
 
 int Rows::fixedAreaSize(const TableDef& def, int numCols)
 {
+    if (numCols >= def.columnNumbers)
+        return def.fixedArea;
     int size = 0;
     for (const ColumnDef& col : def.columns)
         if (col.fixed && col.number < numCols && col.field.type != JetFieldType::Boolean)
@@ -242,35 +245,36 @@ int Rows::fixedAreaSize(const TableDef& def, int numCols)
     return size;
 }
 
-void Rows::checkVariableColumns(const TableDef& def, const VariableArea& area,
-                                const std::function<bool(int)>& present, const RowFault& bad)
+QString Rows::variableColumnsFault(const TableDef& def, const VariableArea& area)
 {
     // The variable columns' data follows the fixed area, in order, up to the
     // offset table.
     const int* offsets = area.offsets;
     if (offsets[0] < area.fixedEnd)
-        bad(QStringLiteral("is shorter than its fixed columns"));
+        return QStringLiteral("is shorter than its fixed columns");
     if (offsets[0] > area.fixedEnd)
-        bad(QStringLiteral("starts its variable columns at byte %1, but its fixed columns end at "
-                           "byte %2")
-                .arg(QString::number(offsets[0]), QString::number(area.fixedEnd)));
+        return QStringLiteral("starts its variable columns at byte %1, but its fixed columns end "
+                              "at byte %2")
+            .arg(QString::number(offsets[0]), QString::number(area.fixedEnd));
     for (int i = 0; i < area.count; ++i)
         if (offsets[i + 1] < offsets[i])
-            bad(QStringLiteral("has a variable column outside the row"));
+            return QStringLiteral("has a variable column outside the row");
     if (offsets[area.count] > area.dataEnd)
-        bad(QStringLiteral("has a variable column outside the row"));
+        return QStringLiteral("has a variable column outside the row");
     for (const ColumnDef& col : def.columns) {
         if (col.fixed || col.field.type == JetFieldType::Boolean)
             continue;
+        const bool present = area.present(col.number);
         const bool inRow = col.varIndex < area.count;
-        if (present(col.number) && !inRow)
-            bad(QStringLiteral("marks column \"%1\" present, but holds %2 variable columns")
-                    .arg(col.field.name, QString::number(area.count)));
+        if (present && !inRow)
+            return QStringLiteral("marks column \"%1\" present, but holds %2 variable columns")
+                .arg(col.field.name, QString::number(area.count));
         // Every real file gives a Null variable column no bytes.
-        if (!present(col.number) && inRow && offsets[col.varIndex + 1] != offsets[col.varIndex])
-            bad(QStringLiteral("holds bytes for column \"%1\", which it marks Null")
-                    .arg(col.field.name));
+        if (!present && inRow && offsets[col.varIndex + 1] != offsets[col.varIndex])
+            return QStringLiteral("holds bytes for column \"%1\", which it marks Null")
+                .arg(col.field.name);
     }
+    return QString();
 }
 
 JetValue Rows::columnValue(const ColumnDef& col, const uchar* s, qsizetype n)
@@ -295,7 +299,7 @@ void Rows::crack(const TableDef& def, const uchar* r, int rowLen, quint32 n, int
                  const std::vector<bool>* wanted, JetRow& out)
 {
     const Layout& layout = m_pages.layout();
-    const RowFault bad = [&](const QString& what) {
+    const auto bad = [&](const QString& what) {
         damaged(QStringLiteral("row %1 of page %2 %3")
                     .arg(QString::number(rowIndex), QString::number(n), what));
     };
@@ -303,7 +307,8 @@ void Rows::crack(const TableDef& def, const uchar* r, int rowLen, quint32 n, int
     if (rowLen < cc)
         bad(QStringLiteral("is empty"));
     const int numCols = layout.jet3 ? r[0] : le16(r);
-    checkColumnCount(def, numCols, bad);
+    if (const QString fault = columnCountFault(def, numCols); !fault.isEmpty())
+        bad(fault);
     const int maskLen = (numCols + 7) / 8;
     if (rowLen < cc + maskLen)
         bad(QStringLiteral("is shorter than its null mask"));
@@ -351,9 +356,11 @@ void Rows::crack(const TableDef& def, const uchar* r, int rowLen, quint32 n, int
     // The fixed area ends where the variable columns' data begins.
     const int fixedEnd = def.numVarCols > 0 ? std::min(dataEnd, offsets[0]) : dataEnd;
     if (def.numVarCols > 0)
-        checkVariableColumns(
-            def, VariableArea{cc + fixedAreaSize(def, numCols), dataEnd, varCount, offsets.data()},
-            present, bad);
+        if (const QString fault =
+                variableColumnsFault(def, VariableArea{cc + fixedAreaSize(def, numCols), dataEnd,
+                                                       varCount, offsets.data(), mask, numCols});
+            !fault.isEmpty())
+            bad(fault);
 
     out.clear();
     out.reserve(def.columns.size());
