@@ -144,7 +144,8 @@ void checkCatalogEntries(const std::vector<CatalogEntry>& entries)
     QHash<quint32, const CatalogEntry*> pages;
     QHash<QString, const CatalogEntry*> names;
     for (const CatalogEntry& e : entries) {
-        if (const CatalogEntry* other = pages.value(e.definitionPage))
+        // Page 0 is the file's header: an entry there has no definition to share.
+        if (const CatalogEntry* other = e.definitionPage ? pages.value(e.definitionPage) : nullptr)
             damaged(QStringLiteral("it gives tables \"%1\" and \"%2\" the same definition, on "
                                    "page %3")
                         .arg(other->table.name, e.table.name, QString::number(e.definitionPage)));
