@@ -20,7 +20,7 @@
 //   - a table reads successfully with as many rows as the whole book holds, but
 //     a value differs that nothing touched explains: neither the bytes of its
 //     row's values, nor its row's null mask, nor (for a long value) a
-//     long-value page, nor its column's entry in the definition, nor the
+//     long-value page, nor its column's type in the definition, nor the
 //     definition's head, nor the file's header (damage to the row's
 //     structure, such as its offsets or counts, that reads as other values);
 //   - a table read in parts on several threads gives other rows, or another
@@ -70,6 +70,7 @@ struct TableFacts
     std::set<quint32> pages;      // pages whose damage changes what the table reads
     Span rowCount;                // the definition's row count
     std::vector<Span> entries;    // per column, in column-number order: its entry
+    std::vector<Span> types;      // and its type byte
 };
 
 struct BookFacts
@@ -104,8 +105,10 @@ void placeRows(const BookFacts& b, TableFacts& t)
     }
     std::sort(entries.begin(), entries.end(),
               [](const auto& x, const auto& y) { return x.first < y.first; });
-    for (const auto& e : entries)
+    for (const auto& e : entries) {
         t.entries.push_back(e.second);
+        t.types.push_back(Span{e.second.begin, e.second.begin + 1});
+    }
 
     const int cc = jet3 ? 1 : 2;
     const int rco = jet3 ? 8 : 12;
@@ -250,7 +253,10 @@ bool explains(const BookFacts& book, const TableFacts& t, const std::set<qsizety
               const std::set<quint32>& touched, std::size_t r, std::size_t c)
 {
     const RowFacts& row = t.places[r];
-    if (touches(bytes, row.values) || touches(bytes, row.mask) || touches(bytes, t.entries[c]))
+    // Of a column's entry only the type changes what its bytes read as: a
+    // moved number, offset, index or flag reads other bytes, which the
+    // definition's checks must catch.
+    if (touches(bytes, row.values) || touches(bytes, row.mask) || touches(bytes, t.types[c]))
         return true;
     if (t.longValue[c] && touches(touched, book.longValuePages))
         return true;
