@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -22,6 +23,20 @@ QMargins& knownFrame()
 {
     static QMargins frame;
     return frame;
+}
+
+// A window centred on the whole screen may reach under a panel or, larger
+// than the screen, start off it, where its menu and close box cannot be
+// reached: it is moved into the area the panels leave, and one larger than
+// that area starts at its top-left corner.
+QPoint keptOnScreen(QPoint topLeft, const QSize& outer, const QRect& available)
+{
+    const auto along = [](int start, int extent, int areaStart, int areaExtent) {
+        start = std::min(start, areaStart + areaExtent - extent);
+        return std::max(start, areaStart);
+    };
+    return {along(topLeft.x(), outer.width(), available.x(), available.width()),
+            along(topLeft.y(), outer.height(), available.y(), available.height())};
 }
 
 void placeCentred(QWidget& window, const QMargins& frame)
@@ -37,7 +52,9 @@ void placeCentred(QWidget& window, const QMargins& frame)
         centeredPosition(pixelsToTwips(screenRect.width()), pixelsToTwips(screenRect.height()),
                          pixelsToTwips(outer.width()), pixelsToTwips(outer.height()));
     // The screen may not start at the origin of the virtual desktop.
-    QPoint target(screenRect.x() + twipsToPixels(pos.left), screenRect.y() + twipsToPixels(pos.top));
+    QPoint target = keptOnScreen(
+        QPoint(screenRect.x() + twipsToPixels(pos.left), screenRect.y() + twipsToPixels(pos.top)),
+        outer, screen->availableGeometry());
     // move() places the frame of a window without a native window. Once it
     // has one, move() keeps the frame Qt knows of (none before the window is
     // framed) and the window manager draws the frame around the window where

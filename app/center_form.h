@@ -17,8 +17,10 @@ TwipsPosition centeredPosition(double screenWidth, double screenHeight, double w
                                double windowHeight);
 
 // Places window in the middle of its screen (the primary screen when it has
-// none), using the whole screen's geometry, not the part left free by panels.
-// The window's outer size counts, frame included. Before the window is
+// none), using the whole screen's geometry, not the part left free by panels;
+// then, where it would reach beyond the part the panels leave free, it is
+// moved inside that part, and a window larger than that part starts at its
+// top-left corner. The window's outer size counts, frame included. Before the window is
 // shown, an X11 window manager is asked for the frame it will draw; the window
 // is placed with its answer when it is shown (waiting for it a short while),
 // so that it is mapped where it stays. Without an answer the window is placed

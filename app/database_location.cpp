@@ -10,13 +10,6 @@ namespace {
 const QString kDatabaseName = QStringLiteral("VELMOR.MDB");
 const QString kDataSubdirectory = QStringLiteral("velmor");
 
-// $XDG_DATA_HOME, or ~/.local/share when it is unset, empty or relative.
-QString dataHome()
-{
-    const QString value = qEnvironmentVariable("XDG_DATA_HOME");
-    return QDir::isAbsolutePath(value) ? value : QDir::homePath() + QStringLiteral("/.local/share");
-}
-
 // The absolute entries of $XDG_DATA_DIRS, or its default when it is unset or empty.
 QStringList dataDirs()
 {
@@ -32,10 +25,18 @@ QStringList dataDirs()
 }
 } // namespace
 
+QString xdgBaseDirectory(const char* variable, const QString& homeDefault)
+{
+    const QString value = qEnvironmentVariable(variable);
+    return QDir::isAbsolutePath(value) ? value : QDir::homePath() + QLatin1Char('/') + homeDefault;
+}
+
 QStringList databaseSearchDirectories()
 {
     const QString programDir = QCoreApplication::applicationDirPath();
-    QStringList candidates{QDir::currentPath(), dataHome() + QLatin1Char('/') + kDataSubdirectory,
+    QStringList candidates{QDir::currentPath(),
+                           xdgBaseDirectory("XDG_DATA_HOME", QStringLiteral(".local/share")) +
+                               QLatin1Char('/') + kDataSubdirectory,
                            programDir};
     for (const QString& dir : dataDirs())
         candidates << dir + QLatin1Char('/') + kDataSubdirectory;

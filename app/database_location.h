@@ -17,6 +17,10 @@
 // default and relative paths in them are ignored.
 QStringList databaseSearchDirectories();
 
+// A base directory of the XDG rules: $variable, or ~/homeDefault when it is
+// unset, empty or relative. The settings file's folder is found so too.
+QString xdgBaseDirectory(const char* variable, const QString& homeDefault);
+
 // The path of the first file named VELMOR.MDB, regardless of letter case, in
 // directories (in their order). Within one directory the exact spelling wins,
 // then the first variant in code-point order. Empty when there is none.

@@ -4,13 +4,15 @@
 #include <QGuiApplication>
 #include <QWidget>
 
+#include <poll.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -28,7 +30,12 @@ xcb_connection_t* x11Connection()
 
 // The atoms asked for here, each named once: an atom keeps its number for as
 // long as the display runs, and asking costs a round trip to the X server.
-enum class Atom { RequestFrameExtents, Supported, FrameExtents };
+enum class Atom
+{
+    RequestFrameExtents,
+    Supported,
+    FrameExtents
+};
 
 xcb_atom_t atom(xcb_connection_t* connection, Atom which)
 {
@@ -74,6 +81,19 @@ bool supported(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t reque
     return false;
 }
 
+// Waits until the X server sends anything on connection, at most wait. Qt's
+// event thread takes the property's change notice itself, so the caller reads
+// the property again after any traffic. A notice that thread took between the
+// caller's last read and this wait leaves no traffic to see: the wait is cut
+// into slices of a few milliseconds, which bounds what such a notice costs.
+void waitForTraffic(xcb_connection_t* connection, std::chrono::milliseconds wait)
+{
+    constexpr std::chrono::milliseconds kSlice(4);
+    // Interrupted or not, the caller reads again and waits what is left.
+    pollfd descriptor{xcb_get_file_descriptor(connection), POLLIN, 0};
+    poll(&descriptor, 1, int(std::min(wait, kSlice).count()));
+}
+
 } // namespace
 
 bool requestFrameExtents(QWidget& window)
@@ -116,10 +136,10 @@ std::optional<QMargins> frameExtents(const QWidget& window, std::chrono::millise
             const auto scaled = [ratio](uint32_t pixels) { return qRound(qreal(pixels) / ratio); };
             return QMargins(scaled(v[0]), scaled(v[2]), scaled(v[1]), scaled(v[3]));
         }
-        // Qt's event thread takes the property's change notice, so the
-        // property itself is read again.
-        if (std::chrono::steady_clock::now() >= deadline)
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
             return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::microseconds(250));
+        waitForTraffic(connection, left);
     }
 }

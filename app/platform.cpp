@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform.h"
 
-#include "print_module.h"
-
 #include <QApplication>
 #include <QColorDialog>
 #include <QFont>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QLabel>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QWidget>
 
@@ -36,11 +36,34 @@ QMessageBox::Icon boxIcon(MessageIcon icon)
     return QMessageBox::NoIcon;
 }
 
+// The text as the box shows it: a line may break at a hyphen, which would cut
+// an e-mail address in two; a word joiner after each hyphen of an address
+// keeps it whole. Spaces stay the places to break at.
+QString withAddressesWhole(const QString& text)
+{
+    static const QRegularExpression address(QStringLiteral("\\S+@\\S+"));
+    QString shown = text;
+    QRegularExpressionMatchIterator matches = address.globalMatch(text);
+    qsizetype added = 0;
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        for (qsizetype i = match.capturedStart(); i < match.capturedEnd(); ++i) {
+            if (text.at(i) == u'-' && i + 1 < match.capturedEnd())
+                shown.insert(i + 1 + added++, QChar(0x2060));
+        }
+    }
+    return shown;
+}
+
 } // namespace
 
 void QtPlatform::message(QWidget* parent, const QString& text, MessageIcon icon)
 {
-    QMessageBox box(boxIcon(icon), QStringLiteral("Velmor"), text, QMessageBox::Ok, parent);
+    QMessageBox box(boxIcon(icon), QStringLiteral("Velmor"), withAddressesWhole(text),
+                    QMessageBox::Ok, parent);
+    // A screen reader reads the text as it is written.
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        label->setAccessibleName(text);
     box.setWindowModality(Qt::ApplicationModal);
     // Above every other window, and with the keyboard focus. A window that
     // bypasses the window manager (the splash while the program starts) lies
@@ -93,12 +116,9 @@ std::optional<FontChoice> QtPlatform::chooseFont(QWidget* parent, const FontChoi
     return FontChoice{name, chosen.pointSizeF(), chosen.bold(), chosen.italic()};
 }
 
-bool QtPlatform::choosePrinter(QWidget* parent, QPrinter& printer)
+bool Platform::choosePrinter(QWidget*, QPrinter&)
 {
-    // Qt's print support lives in the printing module, which made printer.
-    QString error;
-    const PrintModule* module = printModule(&error);
-    return module && module->choosePrinter(parent, printer);
+    return false;
 }
 
 void QtPlatform::endAtOnce()

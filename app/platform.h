@@ -50,8 +50,11 @@ public:
     // The font chooser. nullopt: cancelled.
     virtual std::optional<FontChoice> chooseFont(QWidget* parent, const FontChoice& initial) = 0;
 
-    // The printer chooser; the reader's choices are left in printer. false: cancelled.
-    virtual bool choosePrinter(QWidget* parent, QPrinter& printer) = 0;
+    // A scripted printer chooser; the reader's choices are left in printer.
+    // false: cancelled. The program's own chooser is not here: it is Qt's,
+    // shown by the printing module, which alone has Qt's print support
+    // (print_module.h); the production platform answers false.
+    virtual bool choosePrinter(QWidget* parent, QPrinter& printer);
 
     // Ends the program at once: every window is destroyed without its close
     // handling, the clipboard is handed to the desktop, the process exits.
@@ -72,7 +75,6 @@ public:
     std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial, bool preselect,
                                       bool showCustom) override;
     std::optional<FontChoice> chooseFont(QWidget* parent, const FontChoice& initial) override;
-    bool choosePrinter(QWidget* parent, QPrinter& printer) override;
     [[noreturn]] void endAtOnce() override;
 };
 

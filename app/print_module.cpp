@@ -4,96 +4,143 @@
 #include "platform.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
+#include <QPluginLoader>
 
-#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <vector>
-
-const PrintModule* loadPrintModule(const char* file, QString* error)
-{
-    // RTLD_NOW: a module that lacks a symbol fails here, not in the middle of
-    // a print. The module is never unloaded: Qt keeps its meta-objects.
-    void* handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        *error = QString::fromLocal8Bit(dlerror());
-        return nullptr;
-    }
-    using Entry = const PrintModule* (*)();
-    const auto entry = reinterpret_cast<Entry>(dlsym(handle, kPrintModuleEntry));
-    if (!entry) {
-        dlclose(handle);
-        *error = QStringLiteral("%1 has no entry point %2.")
-                     .arg(QString::fromLocal8Bit(file), QLatin1StringView(kPrintModuleEntry));
-        return nullptr;
-    }
-    const PrintModule* module = entry();
-    if (!module || module->abi != kPrintModuleAbi) {
-        dlclose(handle);
-        *error = QStringLiteral("%1 is from another build of Velmor.")
-                     .arg(QString::fromLocal8Bit(file));
-        return nullptr;
-    }
-    return module;
-}
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 namespace {
 
-// The directories the dynamic loader searches for the program's own
-// libraries: LD_LIBRARY_PATH, the program's run path (the tests and benches
-// have one) and the system's. Asked of the loader rather than left to dlopen,
-// which searches the run path of its caller, and a sanitizer's dlopen wrapper
-// is a caller without one.
-QStringList programLibraryPath()
+// The folder above path, "/" for "/" itself.
+QByteArray parentFolder(const QByteArray& path)
 {
-    void* program = dlopen(nullptr, RTLD_LAZY | RTLD_NOLOAD);
-    Dl_serinfo size{};
-    if (!program || dlinfo(program, RTLD_DI_SERINFOSIZE, &size) != 0)
-        return {};
-    std::vector<char> buffer(size.dls_size);
-    auto* info = reinterpret_cast<Dl_serinfo*>(buffer.data());
-    *info = size;
-    QStringList dirs;
-    if (dlinfo(program, RTLD_DI_SERINFO, info) == 0) {
-        for (unsigned i = 0; i < info->dls_cnt; ++i)
-            dirs << QFile::decodeName(info->dls_serpath[i].dls_name);
-    }
-    return dirs;
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArrayLiteral("/") : path.left(slash);
 }
 
-// The module beside the program's libraries as installed, else beside the
-// program as built, else on the program's library path; else the name alone,
-// which dlopen also looks for in the system's library cache.
-QByteArray printModulePath()
+// Why the module file, or a folder on its way from the root, could hold
+// something else than what root or the user running the program put there;
+// empty when nothing could. Each must belong to root or to that user and be
+// writable by no one else. The one exception is a sticky folder above the
+// module's own (as /tmp is): there, only the owner of an entry may rename or
+// remove it, and the entry's owner is checked in its turn. *resolved is the
+// file's path without links, which is what must then be loaded.
+QString unsafePlace(const QString& file, QString* resolved)
 {
-    const QString programDir = QCoreApplication::applicationDirPath();
-    QStringList dirs;
-    for (const char* dir : {VELMOR_INSTALLED_MODULE_DIR, VELMOR_BUILT_MODULE_DIR})
-        dirs << programDir + QLatin1Char('/') + QLatin1StringView(dir);
-    dirs << programLibraryPath();
-    for (const QString& dir : std::as_const(dirs)) {
-        const QString path = dir + QLatin1Char('/') + QLatin1StringView(kPrintModuleFile);
-        if (QFileInfo::exists(path))
-            return QFile::encodeName(path);
+    const std::unique_ptr<char, decltype(&std::free)> real(
+        realpath(QFile::encodeName(file).constData(), nullptr), &std::free);
+    if (!real)
+        return QStringLiteral("%1: %2").arg(file, QString::fromLocal8Bit(std::strerror(errno)));
+    *resolved = QFile::decodeName(real.get());
+    const uid_t user = geteuid();
+    QByteArray path(real.get());
+    for (int depth = 0;; ++depth) {
+        struct stat st = {};
+        if (stat(path.constData(), &st) != 0)
+            return QStringLiteral("%1: %2").arg(QFile::decodeName(path),
+                                                QString::fromLocal8Bit(std::strerror(errno)));
+        const QString shown = QFile::decodeName(path);
+        if (depth == 0 && !S_ISREG(st.st_mode))
+            return QStringLiteral("%1 is not a file.").arg(shown);
+        if (st.st_uid != 0 && st.st_uid != user)
+            return QStringLiteral("%1 belongs to another user.").arg(shown);
+        const bool othersWrite = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+        const bool stickyAbove = depth >= 2 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX);
+        if (othersWrite && !stickyAbove)
+            return QStringLiteral("%1 may be changed by other users.").arg(shown);
+        if (path == "/")
+            return {};
+        path = parentFolder(path);
     }
-    return kPrintModuleFile;
 }
 
 } // namespace
 
-const PrintModule* printModule(QString* error)
+QString printModulePath(const QString& programFile)
 {
-    static const PrintModule* loaded = nullptr;
-    if (!loaded)
-        loaded = loadPrintModule(printModulePath().constData(), error);
+    if (!QDir::isAbsolutePath(programFile))
+        return {};
+#ifdef VELMOR_BUILD_DIR
+    const QString build = QFileInfo(QStringLiteral(VELMOR_BUILD_DIR)).canonicalFilePath();
+    const QString program = QFileInfo(programFile).canonicalFilePath();
+    if (!build.isEmpty() && program.startsWith(build + QLatin1Char('/')))
+        return QStringLiteral(VELMOR_BUILT_MODULE_DIR "/") + QLatin1StringView(kPrintModuleFile);
+#endif
+    const QString folder =
+        QFileInfo(programFile).absolutePath() + QStringLiteral("/" VELMOR_INSTALLED_MODULE_DIR);
+    return QDir::cleanPath(folder + QLatin1Char('/') + QLatin1StringView(kPrintModuleFile));
+}
+
+QString printModuleRefusal(const QString& file, QString* resolved)
+{
+    if (!QDir::isAbsolutePath(file))
+        return QStringLiteral("%1 is not an absolute path.").arg(file);
+    if (QString unsafe = unsafePlace(file, resolved); !unsafe.isEmpty())
+        return unsafe;
+    QPluginLoader loader(*resolved);
+    // Read from the file, with Qt's own checks of the Qt version and build
+    // it was made for; none of the module's code runs for it.
+    const QJsonObject metaData = loader.metaData();
+    if (metaData.isEmpty())
+        return loader.errorString();
+    if (metaData.value(QLatin1StringView("IID")).toString() !=
+        QLatin1StringView(VELMOR_PRINT_MODULE_IID))
+        return QStringLiteral("%1 is not Velmor's printing module.").arg(*resolved);
+    if (metaData.value(QLatin1StringView("MetaData"))
+            .toObject()
+            .value(QLatin1StringView("buildKey"))
+            .toString() != QLatin1StringView(VELMOR_BUILD_KEY))
+        return QStringLiteral("%1 is from another build of Velmor.").arg(*resolved);
+    return {};
+}
+
+PrintModule* loadPrintModule(const QString& file, QString* error)
+{
+    QString resolved;
+    *error = printModuleRefusal(file, &resolved);
+    if (!error->isEmpty())
+        return nullptr;
+    QPluginLoader loader(resolved);
+    // Every symbol bound now, so that a missing one fails here rather than
+    // in the middle of a print; never unloaded, since Qt keeps the module's
+    // meta-objects.
+    loader.setLoadHints(QLibrary::ResolveAllSymbolsHint | QLibrary::PreventUnloadHint);
+    auto* module = qobject_cast<PrintModule*>(loader.instance());
+    if (!module)
+        *error = loader.errorString();
+    return module;
+}
+
+PrintModule* printModule(QString* error)
+{
+    static PrintModule* loaded = nullptr;
+    if (!loaded) {
+        const QString file = printModulePath(QCoreApplication::applicationFilePath());
+        if (file.isEmpty())
+            *error = QStringLiteral("The program's own folder is not known.");
+        else
+            loaded = loadPrintModule(file, error);
+    }
     return loaded;
 }
 
 void printPage(QWidget* parent, const QString& text)
 {
     QString error;
-    if (const PrintModule* module = printModule(&error)) {
-        module->printPage(platform(), parent, text);
+    if (PrintModule* module = printModule(&error)) {
+        // A scripted platform answers the printer chooser; the production
+        // one has none: the module shows Qt's.
+        Platform& current = platform();
+        module->printPage(parent, text, dynamic_cast<QtPlatform*>(&current) ? nullptr : &current);
         return;
     }
     platform().message(parent,

@@ -1,42 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings.h"
 
+#include "database_location.h"
 #include "ini_file.h"
 #include "platform.h"
+#include "settings_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QSysInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <limits>
 #include <string>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
+#include <type_traits>
 
 namespace {
 
 const QByteArray kSection = QByteArrayLiteral("Settings");
-
-// The foreground colour is read as "Forecolor" and written as "ForeColor";
-// with keys matched regardless of case both name one entry.
-const QByteArray kFontName = QByteArrayLiteral("FontName");
-const QByteArray kFontSize = QByteArrayLiteral("FontSize");
-const QByteArray kFontBold = QByteArrayLiteral("FontBold");
-const QByteArray kFontItalic = QByteArrayLiteral("FontItalic");
-const QByteArray kParagraphsPerPage = QByteArrayLiteral("ParagraphsPerPage");
-const QByteArray kForeColorRead = QByteArrayLiteral("Forecolor");
-const QByteArray kForeColorWritten = QByteArrayLiteral("ForeColor");
-const QByteArray kBackColor = QByteArrayLiteral("BackColor");
 
 // A save waits this long for another copy's lock. A lock older than the
 // stale time is taken to be left behind (an empty one by a copy killed as it
@@ -45,152 +29,45 @@ const QByteArray kBackColor = QByteArrayLiteral("BackColor");
 constexpr int kLockWaitMs = 3000;
 constexpr int kStaleLockMs = 2000;
 
+// A settings file is a few hundred bytes, hand-edited a few thousand: one
+// larger than this is no settings file, and is neither read nor rewritten.
+constexpr qint64 kMostSettingsBytes = 4 * 1024 * 1024;
+// A lock holds a process number, the program's and the machine's names.
+constexpr qint64 kMostLockBytes = 64 * 1024;
+
 bool lastSaveOk = true;
 // Set by a load that could not read the file; the run leaves the file alone.
 bool leaveFileAlone = false;
 
-QString reasonFor(int error)
+QString leftLock(const QString& lockPath)
 {
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("there is no space left on the disk");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("you do not have permission to use it");
-    case EROFS:
-        return QStringLiteral("the disk is read-only");
-    case EISDIR:
-        return QStringLiteral("it is a folder, not a file");
-    case ENOTDIR:
-        return QStringLiteral("a part of its path is a file, not a folder");
-    case EFBIG:
-        return QStringLiteral("the file would be larger than the system allows");
-    case EIO:
-        return QStringLiteral("the disk reported an error");
-    default:
-        break;
-    }
-    QString text = QString::fromLocal8Bit(std::strerror(error));
-    if (!text.isEmpty())
-        text[0] = text[0].toLower();
-    return text;
-}
-
-enum class FileRead
-{
-    Missing,
-    Read,
-    Failed
-};
-
-// The whole file, read without waiting on anything that is not a plain file.
-FileRead readWholeFile(const QString& path, QByteArray& bytes, QString& whyNot)
-{
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return FileRead::Missing;
-        whyNot = reasonFor(errno);
-        return FileRead::Failed;
-    }
-    struct stat st = {};
-    FileRead result = FileRead::Read;
-    if (::fstat(fd, &st) != 0) {
-        whyNot = reasonFor(errno);
-        result = FileRead::Failed;
-    } else if (S_ISDIR(st.st_mode)) {
-        whyNot = reasonFor(EISDIR);
-        result = FileRead::Failed;
-    } else if (!S_ISREG(st.st_mode)) {
-        whyNot = QStringLiteral("it is not an ordinary file");
-        result = FileRead::Failed;
-    } else {
-        bytes.clear();
-        bytes.reserve(qsizetype(st.st_size));
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n > 0) {
-                bytes.append(buffer, qsizetype(n));
-            } else if (n == 0) {
-                break;
-            } else if (errno != EINTR) {
-                whyNot = reasonFor(errno);
-                result = FileRead::Failed;
-                break;
-            }
-        }
-    }
-    ::close(fd);
-    return result;
-}
-
-bool writeAll(int fd, const QByteArray& bytes, int& error)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
-// mkdir -p that says why it stopped: 0, or an errno value.
-int makeFolders(const QString& dir)
-{
-    struct stat st = {};
-    const QByteArray path = QFile::encodeName(dir);
-    if (::stat(path.constData(), &st) == 0)
-        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-    const QString parent = QFileInfo(dir).absolutePath();
-    if (parent != dir) {
-        if (const int error = makeFolders(parent))
-            return error;
-    }
-    if (::mkdir(path.constData(), 0777) == 0 || errno == EEXIST)
-        return 0;
-    return errno;
+    return QStringLiteral("its lock file %1 was left behind and could not be removed")
+        .arg(lockPath);
 }
 
 QString lockReason(const QLockFile& lock, const QString& lockPath)
 {
-    if (QFileInfo(lockPath).isDir())
-        return QStringLiteral("its lock file %1 is a folder").arg(lockPath);
     if (lock.error() != QLockFile::LockFailedError) {
         // QLockFile does not say why it could not write its file; the disk can.
-        struct statvfs disk = {};
-        const QByteArray folder = QFile::encodeName(QFileInfo(lockPath).absolutePath());
-        if (::statvfs(folder.constData(), &disk) == 0) {
-            const bool full = disk.f_bavail == 0 || (disk.f_files > 0 && disk.f_favail == 0);
-            if ((disk.f_flag & ST_RDONLY) != 0 || full)
-                return QStringLiteral("its lock file %1 could not be created: %2")
-                    .arg(lockPath, reasonFor(full ? ENOSPC : EROFS));
-        }
+        if (const int refusal = diskRefusal(QFileInfo(lockPath).absolutePath()))
+            return QStringLiteral("its lock file %1 could not be created: %2")
+                .arg(lockPath, reasonFor(refusal));
     }
     if (lock.error() == QLockFile::PermissionError)
         return QStringLiteral("you do not have permission to create its lock file %1")
             .arg(lockPath);
     if (lock.error() == QLockFile::LockFailedError) {
-        // A lock still there after the wait is either held by a running copy
-        // or left behind by one that ended and could not be removed.
+        // A lock still there after the wait is either held by a running
+        // process (of whatever program: the number alone does not tell) or
+        // left behind by one that ended and could not be removed.
         qint64 pid = 0;
         QString host;
         QString application;
-        const bool held =
-            lock.getLockInfo(&pid, &host, &application) && pid > 0 &&
-            (host != QSysInfo::machineHostName() || ::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+        const bool held = lock.getLockInfo(&pid, &host, &application) && pid > 0 &&
+                          (host != QSysInfo::machineHostName() || processRuns(pid));
         if (held)
-            return QStringLiteral("another copy of Velmor kept its lock file %1").arg(lockPath);
-        return QStringLiteral("its lock file %1 was left behind and could not be removed")
-            .arg(lockPath);
+            return QStringLiteral("its lock file %1 is held by another process").arg(lockPath);
+        return leftLock(lockPath);
     }
     return QStringLiteral("its lock file %1 could not be created").arg(lockPath);
 }
@@ -254,7 +131,7 @@ std::optional<DecimalText> parseDecimal(const std::string& s)
 
 QString settingsFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+    return xdgBaseDirectory("XDG_CONFIG_HOME", QStringLiteral(".config")) +
            QStringLiteral("/Velmor/Velmor.ini");
 }
 
@@ -303,21 +180,41 @@ std::optional<qint32> storedInteger(const QString& text, bool sixteenBit)
                                             std::numeric_limits<qint32>::max());
 }
 
-qint32 readInteger(const IniFile& ini, const QByteArray& key, const QByteArray& writtenSpelling,
-                   const QString& defaultText, bool sixteenBit)
+template <typename Field> constexpr bool kSixteenBit = std::is_same_v<Field, qint16>;
+
+// The field of key in record, from its stored text.
+template <typename Field> void readField(const IniFile& ini, const SettingKey& key, Field& field)
 {
-    const QString text = ini.value(kSection, key).value_or(defaultText);
-    if (const std::optional<qint32> value = storedInteger(text, sixteenBit))
-        return *value;
-    throw SettingsError(QStringLiteral("The setting %1 = \"%2\" is not a %3-bit whole number.")
-                            .arg(QString::fromLatin1(writtenSpelling), text,
-                                 sixteenBit ? QStringLiteral("16") : QStringLiteral("32"))
-                            .toStdString());
+    const QString text =
+        ini.value(kSection, key.readKey).value_or(QString::fromLatin1(key.defaultText));
+    if constexpr (std::is_same_v<Field, QString>) {
+        field = text;
+    } else {
+        const std::optional<qint32> value = storedInteger(text, kSixteenBit<Field>);
+        if (!value)
+            throw SettingsError(
+                QStringLiteral("The setting %1 = \"%2\" is not a %3-bit whole number.")
+                    .arg(QString::fromLatin1(key.writtenKey), text,
+                         kSixteenBit<Field> ? QStringLiteral("16") : QStringLiteral("32"))
+                    .toStdString());
+        field = Field(*value);
+    }
 }
 
-qint16 readInteger16(const IniFile& ini, const QByteArray& key, const QString& defaultText)
+// The text a save stores for field. A stored number that already reads as
+// the value ("12.0", "+12") keeps its text, so its line stays as the reader
+// wrote it.
+template <typename Field>
+QString storedText(const IniFile& ini, const SettingKey& key, const Field& field)
 {
-    return static_cast<qint16>(readInteger(ini, key, key, defaultText, true));
+    if constexpr (std::is_same_v<Field, QString>) {
+        return field;
+    } else {
+        const std::optional<QString> stored = ini.value(kSection, key.writtenKey);
+        if (stored && storedInteger(*stored, kSixteenBit<Field>) == field)
+            return *stored;
+        return QString::number(field);
+    }
 }
 
 } // namespace
@@ -326,21 +223,15 @@ SettingsRecord readSettings(const QString& filePath, QString* whyNot)
 {
     QByteArray bytes;
     QString reason;
-    if (readWholeFile(filePath, bytes, reason) == FileRead::Failed) {
+    if (readWholeFile(filePath, kMostSettingsBytes, bytes, reason) == FileRead::Failed) {
         if (whyNot)
             *whyNot = reason;
         return defaultSettings();
     }
     const IniFile ini(std::move(bytes));
     SettingsRecord r;
-    r.FontName = ini.value(kSection, kFontName).value_or(QStringLiteral("Times New Roman"));
-    r.FontSize = readInteger16(ini, kFontSize, QStringLiteral("12"));
-    r.FontBold = readInteger16(ini, kFontBold, QStringLiteral("0"));
-    r.FontItalic = readInteger16(ini, kFontItalic, QStringLiteral("0"));
-    r.ParagraphsPerPage = readInteger16(ini, kParagraphsPerPage, QStringLiteral("1"));
-    r.ForeColor =
-        readInteger(ini, kForeColorRead, kForeColorWritten, QStringLiteral("16777215"), false);
-    r.BackColor = readInteger(ini, kBackColor, kBackColor, QStringLiteral("16711680"), false);
+    for (const SettingKey& key : settingKeys())
+        std::visit([&](auto member) { readField(ini, key, r.*member); }, key.field);
     return r;
 }
 
@@ -356,7 +247,18 @@ bool writeSettings(const QString& filePath, const SettingsRecord& record, QStrin
         return fail(
             QStringLiteral("its folder %1 could not be made: %2").arg(folder, reasonFor(error)));
 
+    // QLockFile reads whatever lies at its path, whole: a named pipe, a link
+    // to a device or a huge file there would hold the close.
     const QString lockPath = filePath + QStringLiteral(".lock");
+    switch (lockFileKind(lockPath, kMostLockBytes)) {
+    case LockFileKind::Folder:
+        return fail(QStringLiteral("its lock file %1 is a folder").arg(lockPath));
+    case LockFileKind::NotALock:
+        return fail(leftLock(lockPath));
+    case LockFileKind::None:
+    case LockFileKind::Lock:
+        break;
+    }
     QLockFile lock(lockPath);
     lock.setStaleLockTime(kStaleLockMs);
     if (!lock.tryLock(kLockWaitMs))
@@ -366,27 +268,20 @@ bool writeSettings(const QString& filePath, const SettingsRecord& record, QStrin
     // the start is kept.
     QByteArray bytes;
     QString reason;
-    const FileRead found = readWholeFile(filePath, bytes, reason);
+    const FileRead found = readWholeFile(filePath, kMostSettingsBytes, bytes, reason);
     if (found == FileRead::Failed)
         return fail(reason);
     IniFile ini(std::move(bytes));
-    // A stored number that already reads as the value ("12.0", "+12") keeps
-    // its text, so its line stays as the reader wrote it.
-    const auto number = [&ini](const QByteArray& key, qint32 value, bool sixteenBit) {
-        const std::optional<QString> stored = ini.value(kSection, key);
-        if (stored && storedInteger(*stored, sixteenBit) == value)
-            return *stored;
-        return QString::number(value);
-    };
-    const bool changed = ini.setValues(
-        kSection,
-        {{kForeColorWritten, number(kForeColorWritten, record.ForeColor, false)},
-         {kBackColor, number(kBackColor, record.BackColor, false)},
-         {kFontName, record.FontName},
-         {kFontSize, number(kFontSize, record.FontSize, true)},
-         {kFontBold, number(kFontBold, record.FontBold, true)},
-         {kFontItalic, number(kFontItalic, record.FontItalic, true)},
-         {kParagraphsPerPage, number(kParagraphsPerPage, record.ParagraphsPerPage, true)}});
+    QList<std::pair<QByteArray, QString>> entries(settingKeys().size());
+    for (const SettingKey& key : settingKeys()) {
+        std::visit(
+            [&](auto member) {
+                entries[key.savePosition] = {QByteArray(key.writtenKey),
+                                             storedText(ini, key, record.*member)};
+            },
+            key.field);
+    }
+    const bool changed = ini.setValues(kSection, entries);
     if (!changed && found == FileRead::Read)
         return true;
 
@@ -396,21 +291,13 @@ bool writeSettings(const QString& filePath, const SettingsRecord& record, QStrin
     errno = 0;
     if (!file.open(QIODevice::WriteOnly))
         return fail(errno != 0 ? reasonFor(errno) : file.errorString());
-    int error = 0;
-    if (!writeAll(int(file.handle()), ini.content(), error) || ::fsync(int(file.handle())) != 0) {
-        if (error == 0)
-            error = errno;
+    if (const int error = writeAndSync(int(file.handle()), ini.content()))
         return fail(reasonFor(error)); // file, never committed, removes its temporary file
-    }
     errno = 0;
     if (!file.commit())
         return fail(errno != 0 ? reasonFor(errno) : file.errorString());
     // The rename itself reaches the disk with the folder.
-    const int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
+    syncFolder(folder);
     return true;
 }
 

@@ -21,7 +21,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The settings file, found from XDG_CONFIG_HOME as it is at the time of the call.
+// The settings file, found from XDG_CONFIG_HOME as it is at the time of the
+// call (a relative one is ignored, as the XDG rules say).
 QString settingsFilePath();
 
 // A stored number: blanks around it allowed, an optional sign, decimal digits
@@ -34,14 +35,16 @@ std::optional<qint32> storedTextToInteger(QStringView text, qint32 minimum, qint
 
 // Reads the record from file. A missing file, section or key gives the
 // defaults. A file that is there but cannot be read (no permission, a folder,
-// a named pipe, which is never waited on) gives the defaults too, and why, in
+// a named pipe, which is never waited on, or a file of more than a few MiB,
+// which no settings file is) gives the defaults too, and why, in
 // words for the reader, in *whyNot. Throws SettingsError; never writes.
 SettingsRecord readSettings(const QString& filePath, QString* whyNot = nullptr);
 
 // Writes all seven keys of record to file, keeping every other byte of it.
 // Atomic (the old file whole or the new one whole, whatever happens) and
 // locked against another copy of the program saving at the same moment; the
-// lock is waited for a few seconds at most. false when the file could not be
+// lock is waited for a few seconds at most, and anything at its path but a
+// small plain file is a lock that cannot be taken. false when the file could not be
 // written, with why in *whyNot; the file is then exactly as it was.
 [[nodiscard]] bool writeSettings(const QString& filePath, const SettingsRecord& record,
                                  QString* whyNot = nullptr);

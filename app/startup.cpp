@@ -4,6 +4,7 @@
 #include "database_location.h"
 #include "frm_splash.h"
 #include "globals.h"
+#include "icons.h"
 #include "main_window.h"
 #include "maker.h"
 #include "platform.h"
@@ -72,6 +73,9 @@ void prepareMainWindow(frmMain& main)
 frmMain* StartUp()
 {
     QPointer<frmMain> main;
+    // The windows that belong to no other window, the fatal messages among
+    // them, show the program's icon.
+    QApplication::setWindowIcon(velmorIcon(VelmorIcon::Sun));
     handleEvent([&] {
         // The book loads while the splash and the main window are made; the
         // main window's navigator takes the load when it opens the book, and

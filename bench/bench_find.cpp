@@ -4,8 +4,8 @@
 // patterns translated to QRegularExpression. bench/README.md has the commands and
 // the figures.
 
-#include "criteria.h"
-#include "passages.h"
+#include "like_pattern.h"
+#include "recordset.h"
 
 #include <QRegularExpression>
 #include <QString>

@@ -4,7 +4,7 @@
 // Reports the time of a load and what the loaded book holds in memory beside the
 // file's size. bench/README.md has the command and the figures.
 
-#include "passages.h"
+#include "passage_loader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

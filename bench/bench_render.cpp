@@ -3,8 +3,8 @@
 // of 1 and of 10 passages, and one step of a thumb drag with one passage per
 // page (drawn and painted), which must stay well inside a 60 Hz frame.
 
+#include "book_table.h"
 #include "globals.h"
-#include "jet_writer.h"
 #include "main_window.h"
 
 #include <QApplication>

@@ -16,7 +16,7 @@
 # big/sample, the big book's peak memory against its file size, and the
 # instructions to the first paint counted by callgrind (one run each).
 #   bench/startup.sh [BUILD_DIR] [ROUNDS]        (build/ and 30 rounds by default)
-# Needs xvfb, openbox, x11-utils and valgrind (scripts/setup.sh installs them);
+# Needs xvfb, openbox, x11-utils and valgrind (scripts/setup.sh --tests installs them);
 # VELMOR_BENCH_CALLGRIND=0 leaves the instruction counts out.
 set -euo pipefail
 cd "$(dirname "$0")/.."

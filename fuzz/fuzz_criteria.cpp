@@ -14,8 +14,9 @@
 //   rows) agree from every row with evaluating the criterion row by row;
 // - a number read from the text reads back the same from its field text.
 
-#include "criteria.h"
-#include "passages.h"
+#include "criterion.h"
+#include "like_pattern.h"
+#include "recordset.h"
 
 #include <QString>
 

@@ -26,8 +26,8 @@
 //   - a table read in parts on several threads gives other rows, or another
 //     error, than read page after page.
 
+#include "book_table.h"
 #include "jet_reader.h"
-#include "jet_writer.h"
 #include "same_in_parts.h"
 
 #include <QByteArray>

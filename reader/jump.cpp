@@ -5,8 +5,8 @@
 #include "main_window.h"
 
 #include "globals.h"
-#include "passages.h"
 #include "platform.h"
+#include "recordset.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

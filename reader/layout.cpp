@@ -2,13 +2,16 @@
 // The window's controls at their design places, and the resize rule that
 // re-arranges them.
 
+#include "focus_mark.h"
 #include "main_window.h"
 #include "record_navigator.h"
 
 #include "dialog_font.h"
+#include "paragraph_direction.h"
 #include "platform.h"
 #include "screen_reader.h"
 #include "twips.h"
+#include "window_setup.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -19,6 +22,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionButton>
 
 #include <algorithm>
 #include <stdexcept>
@@ -108,7 +112,7 @@ void frmMain::createControls()
     setCentralWidget(m_client);
 
     // Created first so that it heads the focus chain.
-    StatBar = named(new QWidget(m_client), QStringLiteral("StatBar"));
+    StatBar = named(new FocusMarked<QWidget>(m_client), QStringLiteral("StatBar"));
     StatBar->setFocusPolicy(Qt::TabFocus);
     StatBar->setAccessibleName(tr("Blank strip"));
 
@@ -122,7 +126,8 @@ void frmMain::createControls()
     optSection[0] = named(new QRadioButton(tr("Arabic"), famJump), QStringLiteral("optSection"), 0);
 
     famMove = named(new QGroupBox(tr("Moving between pages"), m_client), QStringLiteral("famMove"));
-    hsbVelmor = named(new QScrollBar(Qt::Horizontal, famMove), QStringLiteral("hsbVelmor"));
+    hsbVelmor =
+        named(new FocusMarked<QScrollBar>(Qt::Horizontal, famMove), QStringLiteral("hsbVelmor"));
     hsbVelmor->setRange(1, 159);
     hsbVelmor->setSingleStep(1);
     hsbVelmor->setPageStep(5);
@@ -168,6 +173,7 @@ void frmMain::createControls()
     txtVelmor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtVelmor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     txtVelmor->setTabChangesFocus(true);
+    followParagraphDirections(*txtVelmor);
     txtVelmor->setAccessibleName(tr("Passage text"));
     txtVelmor->setAccessibleDescription(tr("The current page of passages"));
 
@@ -194,6 +200,8 @@ void frmMain::createControls()
     placeControl(cmdExit, {7800, 4080, 615, 255});
     placeControl(StatBar, {0, 4710, 9075, 300});
 
+    fitOptionCaptions();
+
     // Where controls overlap the one listed first lies on top (famJump covers
     // cmdExit): raise them from the last listed to the first.
     const std::array<QWidget*, 17> stacking = {
@@ -213,6 +221,27 @@ void frmMain::createControls()
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     m_client->installEventFilter(this);
+}
+
+void frmMain::fitOptionCaptions()
+{
+    // The passage-number list lies over the end of the options' design width
+    // and, at some pixel ratios, over the end of "Persian": the captions get
+    // the largest font that leaves two pixels before the list.
+    QStyleOptionButton button;
+    button.initFrom(optSection[1]);
+    button.text = optSection[1]->text();
+    const int textLeft =
+        style()->subElementRect(QStyle::SE_RadioButtonContents, &button, optSection[1]).left();
+    QList<TextFit> fits;
+    for (QRadioButton* option : optSection) {
+        const int room = cboSection->x() - option->x() - textLeft - 2;
+        fits.append({option->text().remove(u'&'), pixelsToTwips(room),
+                     pixelsToTwips(option->height()), false});
+    }
+    const QFont font = dialogFont(fits);
+    for (QRadioButton* option : optSection)
+        option->setFont(font);
 }
 
 void frmMain::dockStatBar()

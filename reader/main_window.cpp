@@ -11,8 +11,8 @@
 #include "frm_options.h"
 #include "icons.h"
 #include "maker.h"
-#include "passages.h"
 #include "platform.h"
+#include "recordset.h"
 #include "settings.h"
 #include "twips.h"
 

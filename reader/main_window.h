@@ -103,6 +103,7 @@ private:
     void createControls();
     void placeControl(QWidget* control, const QRectF& twips);
     void dockStatBar();
+    void fitOptionCaptions();
     void Form_Resize();
     // menus.cpp
     void createMenus();

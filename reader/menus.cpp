@@ -3,7 +3,9 @@
 
 #include "main_window.h"
 
+#include "menu_bar_style.h"
 #include "platform.h"
+#include "screen_reader.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -24,6 +26,7 @@ void frmMain::createMenus()
 {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("menuBar"));
+    showKeyboardTitle(*bar);
 
     const auto mark = [](QAction* action, const QString& array, int index) {
         action->setObjectName(array);
@@ -73,6 +76,7 @@ void frmMain::createMenus()
                           QKeySequence(Qt::SHIFT | key), &frmMain::mnuPara_Click);
         mnuPara[k]->setCheckable(true);
     }
+    reportCheckMarkMenu(*paraMenu);
     QMenu* fontMenu = toolsMenu->addMenu(tr("&Font Size"));
     mnuTools[3] = mark(fontMenu->menuAction(), QStringLiteral("mnuTools"), 3);
     const std::array<QString, 5> sizes = {tr("&Small"), tr("&Medium"), tr("&Large"),
@@ -82,6 +86,8 @@ void frmMain::createMenus()
                           &frmMain::mnuFont_Click);
         mnuFont[k]->setCheckable(true);
     }
+
+    reportCheckMarkMenu(*fontMenu);
 
     QMenu* helpMenu = top(4, tr("&Help"));
     mnuHelp[0] = item(helpMenu, QStringLiteral("mnuHelp"), 0, tr("&About..."), QKeySequence(),
@@ -99,6 +105,22 @@ void frmMain::createKeyboard()
     connect(escape, &QShortcut::activated, cmdExit, [this] { cmdExit->click(); });
     connect(cmdExit, &QPushButton::clicked, this,
             [this] { handleEvent([&] { cmdExit_Click(); }); });
+
+    // Ctrl+F goes back to the search box from anywhere, its text selected
+    // to be typed over.
+    auto* findKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    findKey->setObjectName(QStringLiteral("findKey"));
+    findKey->setContext(Qt::WindowShortcut);
+    connect(findKey, &QShortcut::activated, txtFind, [this] {
+        txtFind->setFocus(Qt::ShortcutFocusReason);
+        txtFind->selectAll();
+    });
+    // F10 opens the first menu, as on every desktop.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    menuKey->setObjectName(QStringLiteral("menuKey"));
+    menuKey->setContext(Qt::WindowShortcut);
+    connect(menuKey, &QShortcut::activated, this,
+            [this] { menuBar()->setActiveAction(mnuMain[0]); });
 
     txtFind->installEventFilter(this);
     txtVelmor->installEventFilter(this);

@@ -4,8 +4,8 @@
 #include "main_window.h"
 
 #include "globals.h"
-#include "passages.h"
 #include "platform.h"
+#include "recordset.h"
 
 #include <QAction>
 #include <QKeyEvent>

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "record_navigator.h"
 
-#include "passages.h"
+#include "passage_loader.h"
 #include "platform.h"
+#include "recordset.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

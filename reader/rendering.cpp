@@ -9,8 +9,8 @@
 #include "globals.h"
 #include "line_breaks.h"
 #include "maker.h"
-#include "passages.h"
 #include "platform.h"
+#include "recordset.h"
 #include "rgb_reference.h"
 
 #include <QLocale>

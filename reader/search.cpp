@@ -3,8 +3,8 @@
 
 #include "main_window.h"
 
-#include "passages.h"
 #include "platform.h"
+#include "recordset.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -18,11 +18,11 @@ scheduler_running() {
   lpstat -r 2>/dev/null | grep -q 'is running'
 }
 
-command -v lpstat >/dev/null || fail "the CUPS client tools are not installed (scripts/setup.sh)"
+command -v lpstat >/dev/null || fail "the CUPS client tools are not installed (scripts/setup.sh --tests)"
 
 if ! scheduler_running; then
   [ "$(id -u)" -eq 0 ] || fail "the CUPS scheduler is not running and starting it needs root"
-  [ -x /usr/sbin/cupsd ] || fail "cupsd is not installed (scripts/setup.sh)"
+  [ -x /usr/sbin/cupsd ] || fail "cupsd is not installed (scripts/setup.sh --tests)"
   mkdir -p /run/cups
   /usr/sbin/cupsd >/dev/null 2>&1 || fail "cupsd did not start (see /var/log/cups/error_log)"
   for _ in $(seq 50); do

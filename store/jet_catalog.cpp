@@ -15,47 +15,9 @@ namespace {
 constexpr quint32 kSystemObjectFlags = 0x80000002;
 constexpr quint32 kCatalogPage = 2;
 constexpr int kObjectTypeTable = 1;
-constexpr uchar kCalculated = 0xC0; // in a column's extra flags
-
-} // namespace
-
-JetFieldType fieldType(int code)
-{
-    switch (code) {
-    case 0x01:
-        return JetFieldType::Boolean;
-    case 0x02:
-        return JetFieldType::Byte;
-    case 0x03:
-        return JetFieldType::Integer;
-    case 0x04:
-        return JetFieldType::LongInteger;
-    case 0x05:
-        return JetFieldType::Currency;
-    case 0x06:
-        return JetFieldType::Single;
-    case 0x07:
-        return JetFieldType::Double;
-    case 0x08:
-        return JetFieldType::DateTime;
-    case 0x09:
-        return JetFieldType::Binary;
-    case 0x0A:
-        return JetFieldType::Text;
-    case 0x0B:
-        return JetFieldType::Ole;
-    case 0x0C:
-        return JetFieldType::Memo;
-    case 0x0F:
-        return JetFieldType::Guid;
-    case 0x10:
-        return JetFieldType::Numeric;
-    default:
-        return JetFieldType::Other;
-    }
-}
-
-namespace {
+constexpr uchar kCalculated = 0xC0;      // in a column's extra flags
+constexpr int kObjectTypeLinked = 6;     // a table in another Access file
+constexpr int kObjectTypeLinkedOdbc = 4; // a table reached through ODBC
 
 // Each column's number (its bit in a row's null mask) and, for a variable-length
 // column, its index among the row's variable columns, must lie within the
@@ -214,8 +176,14 @@ TableDef Catalog::definition(quint32 first, const QString& name)
         col.fixed = e[layout.colFlags] & 0x01;
         col.fixedOffset = le16(e + layout.colFixedOffset);
         col.field.length = le16(e + layout.colLength);
+        if (col.field.type == JetFieldType::Numeric)
+            // A Decimal column keeps its precision and scale where a text column
+            // keeps its sort order.
+            col.field.scale = e[layout.colSortOrder + 1];
         col.calculated = m_pages.format() == JetFormat::Ace &&
                          (e[layout.colExtraFlags] & kCalculated) == kCalculated;
+        col.field.calculated = col.calculated;
+        col.result = col.field.type;
         at += layout.colEntrySize;
     }
     for (ColumnDef& col : def.columns) {
@@ -242,42 +210,88 @@ TableDef Catalog::definition(quint32 first, const QString& name)
     return def;
 }
 
+namespace {
+
+// The column of MSysObjects called name (without regard to case), marked in
+// wanted; a catalog without it is damaged.
+std::size_t catalogColumn(const TableDef& def, std::vector<bool>& wanted, const char* name)
+{
+    for (std::size_t i = 0; i < def.columns.size(); ++i) {
+        if (def.columns[i].field.name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
+            wanted[i] = true;
+            return i;
+        }
+    }
+    damaged(QStringLiteral("it has no column %1").arg(QLatin1String(name)));
+}
+
+qint64 number(const JetValue& v)
+{
+    const qint64* n = std::get_if<qint64>(&v);
+    return n ? *n : 0;
+}
+
+constexpr int kNotATable = -1;
+
+// A table's kind from its Type in MSysObjects: a table (the top bit masked), a
+// link, or kNotATable. Access's own objects (forms, reports) set the top bit
+// on types of their own, so a link's type is taken only as it is.
+int objectType(const JetValue& type)
+{
+    const qint64 t = number(type);
+    if ((t & 0x7FFF) == kObjectTypeTable)
+        return kObjectTypeTable;
+    if (t == kObjectTypeLinked || t == kObjectTypeLinkedOdbc)
+        return int(t);
+    return kNotATable;
+}
+
+QString text(const JetValue& v)
+{
+    const QString* t = std::get_if<QString>(&v);
+    return t ? *t : QString();
+}
+
+} // namespace
+
+void Catalog::scanObjects(Rows& rows, std::initializer_list<const char*> columns,
+                          const ObjectVisitor& visit)
+{
+    const TableDef def = definition(kCatalogPage, QStringLiteral("MSysObjects"));
+    std::vector<bool> wanted(def.columns.size());
+    std::vector<std::size_t> at;
+    for (const char* name : columns)
+        at.push_back(catalogColumn(def, wanted, name));
+    rows.scan(
+        def, [&](const JetRow& row) { return visit(row, at); }, &wanted);
+}
+
 std::vector<CatalogEntry> Catalog::tables(Rows& rows)
 {
     std::vector<CatalogEntry> out;
     try {
-        const TableDef def = definition(kCatalogPage, QStringLiteral("MSysObjects"));
-        std::vector<bool> wanted(def.columns.size());
-        const auto find = [&](const char* name) {
-            for (std::size_t i = 0; i < def.columns.size(); ++i) {
-                if (def.columns[i].field.name.compare(QLatin1String(name), Qt::CaseInsensitive) ==
-                    0) {
-                    wanted[i] = true;
-                    return i;
-                }
-            }
-            damaged(QStringLiteral("it has no column %1").arg(QLatin1String(name)));
+        enum
+        {
+            Id,
+            Name,
+            Type,
+            Flags
         };
-        const std::size_t id = find("Id"), name = find("Name"), type = find("Type"),
-                          flags = find("Flags");
-        const auto number = [](const JetValue& v) -> qint64 {
-            const qint64* n = std::get_if<qint64>(&v);
-            return n ? *n : 0;
-        };
-        rows.scan(
-            def,
-            [&](const JetRow& row) {
-                const QString* text = std::get_if<QString>(&row[name]);
-                if (!text || (number(row[type]) & 0x7FFF) != kObjectTypeTable)
-                    return true;
-                CatalogEntry entry;
-                entry.table.name = *text;
-                entry.table.system = (quint32(number(row[flags])) & kSystemObjectFlags) != 0;
-                entry.definitionPage = quint32(number(row[id])) & 0xFFFFFF;
-                out.push_back(entry);
+        scanObjects(rows, {"Id", "Name", "Type", "Flags"}, [&](const JetRow& row, const auto& at) {
+            const QString* text = std::get_if<QString>(&row[at[Name]]);
+            const int kind = objectType(row[at[Type]]);
+            if (!text || kind == kNotATable)
                 return true;
-            },
-            &wanted);
+            CatalogEntry entry;
+            entry.table.name = *text;
+            entry.table.system = (quint32(number(row[at[Flags]])) & kSystemObjectFlags) != 0;
+            entry.link = kind != kObjectTypeTable;
+            // A link's Id names no definition of this file.
+            if (!entry.link)
+                entry.definitionPage = quint32(number(row[at[Id]])) & 0xFFFFFF;
+            out.push_back(entry);
+            return true;
+        });
         checkCatalogEntries(out);
     } catch (Failure& f) {
         if (f.kind == Failure::Kind::Damage)
@@ -285,6 +299,170 @@ std::vector<CatalogEntry> Catalog::tables(Rows& rows)
         throw;
     }
     return out;
+}
+
+namespace {
+
+// An ODBC connection string without its password.
+QString withoutPassword(const QString& connect)
+{
+    QStringList kept;
+    for (const QString& part : connect.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString key = part.section(QLatin1Char('='), 0, 0).trimmed();
+        if (key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) != 0 &&
+            key.compare(QLatin1String("PASSWORD"), Qt::CaseInsensitive) != 0)
+            kept << part;
+    }
+    return kept.join(QLatin1Char(';'));
+}
+
+} // namespace
+
+QString Catalog::linkTarget(Rows& rows, const QString& table)
+{
+    enum
+    {
+        Name,
+        Type,
+        Database,
+        Connect,
+        Foreign
+    };
+    QString target;
+    scanObjects(rows, {"Name", "Type", "Database", "Connect", "ForeignName"},
+                [&](const JetRow& row, const auto& at) {
+                    const int kind = objectType(row[at[Type]]);
+                    if ((kind != kObjectTypeLinked && kind != kObjectTypeLinkedOdbc) ||
+                        text(row[at[Name]]) != table)
+                        return true;
+                    const QString there = text(row[at[Foreign]]);
+                    if (kind == kObjectTypeLinked)
+                        target = QStringLiteral("a link to table \"%1\" in the file \"%2\"")
+                                     .arg(there, text(row[at[Database]]));
+                    else
+                        target = QStringLiteral("a link through ODBC to table \"%1\" (%2)")
+                                     .arg(there, withoutPassword(text(row[at[Connect]])));
+                    return false;
+                });
+    return target;
+}
+
+namespace {
+
+constexpr int kPropertyNames = 0x80;
+constexpr int kPropertyTable = 0x00;
+constexpr int kPropertyColumn = 0x01;
+constexpr int kPropertyTypeByte = 0x02;
+
+QString utf16(const uchar* s, int bytes)
+{
+    QString out;
+    out.reserve(bytes / 2);
+    for (int i = 0; i + 1 < bytes; i += 2)
+        out.append(QChar(le16(s + i)));
+    return out;
+}
+
+// The ResultType of each calculated column a table's property block names:
+// "MR2\0", then chunks of an int32 length (the chunk's own 6 bytes included)
+// and an int16 kind. Kind 0x80 lists the property names, each an int16 byte
+// count and UTF-16; kinds 0x00 and 0x01 are the properties of the table or of a
+// column: an int32 length and the column's name (an int16 byte count and
+// UTF-16), then properties of an int16 length, a DDL byte, a data-type byte, an
+// int16 index in the name list, an int16 size and the data.
+QHash<QString, int> resultTypes(const QByteArray& block, const QString& table)
+{
+    const auto* b = reinterpret_cast<const uchar*>(block.constData());
+    const qsizetype size = block.size();
+    const auto cutShort = [&] {
+        damaged(QStringLiteral("the properties of table \"%1\" are cut short").arg(table));
+    };
+    QHash<QString, int> out;
+    if (size < 4 || std::memcmp(b, "MR2\0", 4) != 0)
+        return out;
+    int resultTypeName = -1; // its index in the name list
+    qsizetype at = 4;
+    while (at < size) {
+        if (size - at < 6)
+            cutShort();
+        const qint64 length = le32(b + at);
+        const int kind = le16(b + at + 4);
+        if (length < 6 || length > size - at)
+            cutShort();
+        const uchar* c = b + at + 6;
+        const qsizetype n = qsizetype(length) - 6;
+        at += qsizetype(length);
+        if (kind == kPropertyNames) {
+            int index = 0;
+            for (qsizetype i = 0; i + 2 <= n; ++index) {
+                const int len = le16(c + i);
+                if (len > n - i - 2)
+                    cutShort();
+                if (utf16(c + i + 2, len) == QLatin1String("ResultType"))
+                    resultTypeName = index;
+                i += 2 + len;
+            }
+            continue;
+        }
+        if (kind != kPropertyTable && kind != kPropertyColumn)
+            continue;
+        if (n < 6)
+            cutShort();
+        const qint64 head = le32(c);
+        const int nameLength = le16(c + 4);
+        if (head < 6 + nameLength || head > n)
+            cutShort();
+        const QString column = utf16(c + 6, nameLength);
+        for (qsizetype i = qsizetype(head); i < n;) {
+            if (n - i < 8)
+                cutShort();
+            const int entry = le16(c + i);
+            if (entry < 8 || entry > n - i)
+                cutShort();
+            const int dataType = c[i + 3];
+            const int nameIndex = le16(c + i + 4);
+            const int dataSize = le16(c + i + 6);
+            if (dataSize > entry - 8)
+                cutShort();
+            if (nameIndex == resultTypeName && dataSize >= 1 && dataType == kPropertyTypeByte)
+                out.insert(column.toCaseFolded(), c[i + 8]);
+            i += entry;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void Catalog::resolveCalculated(TableDef& def, Rows& rows)
+{
+    if (std::none_of(def.columns.begin(), def.columns.end(),
+                     [](const ColumnDef& c) { return c.calculated; }))
+        return;
+    enum
+    {
+        Id,
+        Type,
+        Properties
+    };
+    QByteArray block;
+    scanObjects(rows, {"Id", "Type", "LvProp"}, [&](const JetRow& row, const auto& at) {
+        if (objectType(row[at[Type]]) != kObjectTypeTable ||
+            (quint32(number(row[at[Id]])) & 0xFFFFFF) != def.page)
+            return true;
+        if (const QByteArray* bytes = std::get_if<QByteArray>(&row[at[Properties]]))
+            block = *bytes;
+        return false;
+    });
+    const QHash<QString, int> types = resultTypes(block, def.name);
+    for (ColumnDef& col : def.columns) {
+        if (!col.calculated)
+            continue;
+        const auto found = types.constFind(col.field.name.toCaseFolded());
+        if (found == types.constEnd())
+            continue; // no ResultType: the stored type stands
+        col.result = fieldType(*found);
+    }
 }
 
 } // namespace jet

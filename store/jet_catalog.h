@@ -5,6 +5,9 @@
 
 #include "jet_values.h"
 
+#include <functional>
+#include <initializer_list>
+
 namespace jet {
 
 class Rows;
@@ -17,6 +20,9 @@ struct ColumnDef
     int fixedOffset = 0;
     bool fixed = false;
     bool calculated = false; // ACE: the value is kept inside a wrapper
+    // The type of the column's values: field.type is how the row keeps them,
+    // which for a calculated column is not the type of its result.
+    JetFieldType result = JetFieldType::Other;
     // The bytes a fixed column takes in a row's fixed area.
     int fixedBytes() const { return fixedSize(field.type) ? fixedSize(field.type) : field.length; }
 };
@@ -36,7 +42,8 @@ struct TableDef
 struct CatalogEntry
 {
     JetTableEntry table;
-    quint32 definitionPage = 0;
+    quint32 definitionPage = 0; // 0 for a link, which has no definition here
+    bool link = false;
 };
 
 class Catalog
@@ -52,7 +59,23 @@ public:
     // met here is thrown as CatalogDamage.
     std::vector<CatalogEntry> tables(Rows& rows);
 
+    // Where the link `table` points, "a link to table ..." for a sentence; a
+    // link is never followed. Empty when the catalog names no such link.
+    QString linkTarget(Rows& rows, const QString& table);
+
+    // Gives each calculated column of def the type of its result, the column's
+    // ResultType in the table's property block (MSysObjects.LvProp).
+    void resolveCalculated(TableDef& def, Rows& rows);
+
 private:
+    // Scans the rows of MSysObjects reading only the columns named; visit gets
+    // each row and where each named column is in it, in the order named, and
+    // returns false to stop. A catalog without one of them is damaged.
+    using ObjectVisitor =
+        std::function<bool(const JetRow& row, const std::vector<std::size_t>& at)>;
+    void scanObjects(Rows& rows, std::initializer_list<const char*> columns,
+                     const ObjectVisitor& visit);
+
     Pages& m_pages;
     Values& m_values;
 };

@@ -1,57 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jet_pages.h"
 
+#include "file_names.h"
+
 #include <cerrno>
 #include <cmath>
-
-#include <unistd.h>
+#include <cstring>
 
 namespace jet {
 
 namespace {
 
-constexpr int kHeaderMaskStart = 0x18;
-constexpr int kHeaderVersion = 0x14;
-constexpr int kHeaderCodePage = 0x3C;
-constexpr int kHeaderDatabaseKey = 0x3E;
-constexpr int kHeaderPassword = 0x42;
-constexpr int kHeaderCreationDate = 0x72;
 constexpr int kHeaderBytes = kHeaderMaskStart + 128;
 constexpr int kLastAceVersion = 6; // Access 2019
 constexpr quint32 kCatalogDefinitionPage = 2;
-
-// The RC4 keystream of key, XORed over data: the header mask, and the page
-// encryption of Jet 3 and Jet 4.
-void rc4(const uchar* key, int keyLength, uchar* data, int length)
-{
-    std::array<uchar, 256> s;
-    for (int i = 0; i < 256; ++i)
-        s[i] = uchar(i);
-    for (int i = 0, j = 0; i < 256; ++i) {
-        j = (j + s[i] + key[i % keyLength]) & 0xFF;
-        std::swap(s[i], s[j]);
-    }
-    for (int n = 0, i = 0, j = 0; n < length; ++n) {
-        i = (i + 1) & 0xFF;
-        j = (j + s[i]) & 0xFF;
-        std::swap(s[i], s[j]);
-        data[n] ^= s[(s[i] + s[j]) & 0xFF];
-    }
-}
 
 } // namespace
 
 void Pages::openFile(const QString& path)
 {
     close();
-    m_name = path;
+    m_name = fileNameForDisplay(path);
     m_inMemory = false;
-    m_file.setFileName(path);
-    if (!m_file.open(QIODevice::ReadOnly))
-        failWith(
-            QStringLiteral("The file \"%1\" cannot be read (%2).").arg(path, m_file.errorString()));
-    m_fd = m_file.handle();
+    m_file.open(path);
+    m_source = &m_file;
     readHeader();
+}
+
+bool Pages::changedSinceOpened() const
+{
+    return !m_inMemory && m_source && m_source->changedSinceOpened();
 }
 
 void Pages::openData(const QByteArray& bytes, const QString& displayName)
@@ -72,16 +50,15 @@ void Pages::readAlongside(const Pages& other)
     m_codePage = other.m_codePage;
     m_inMemory = other.m_inMemory;
     m_data = other.m_data;
-    m_fd = other.m_fd;
+    m_source = other.m_inMemory ? nullptr : other.m_source;
     m_pageCount = other.m_pageCount;
 }
 
 void Pages::close()
 {
     m_data.clear();
-    if (m_file.isOpen())
-        m_file.close();
-    m_fd = -1;
+    m_file.close();
+    m_source = nullptr;
     for (Buffer& b : m_buffers)
         b = Buffer{};
     m_pageCount = 0;
@@ -105,18 +82,10 @@ const uchar* Pages::page(quint32 n, Slot slot)
     if (b.page != n) {
         b.page = 0xFFFFFFFF;
         b.bytes.resize(m_layout.pageSize);
-        // pread keeps no file position, so Pages read alongside share the file.
-        qint64 got = 0;
-        while (got < m_layout.pageSize) {
-            const ssize_t r = ::pread(m_fd, b.bytes.data() + got,
-                                      std::size_t(m_layout.pageSize - got), off_t(at + got));
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r <= 0)
-                throw Failure{Failure::Kind::CutOff,
-                              QStringLiteral("page %1 cannot be read").arg(QString::number(n))};
-            got += r;
-        }
+        // No file position is kept, so Pages read alongside share the file.
+        if (!m_source->readAt(at, b.bytes.data(), m_layout.pageSize))
+            throw Failure{Failure::Kind::CutOff,
+                          QStringLiteral("page %1 cannot be read").arg(QString::number(n))};
         b.page = n;
     }
     return reinterpret_cast<const uchar*>(b.bytes.constData());
@@ -234,9 +203,9 @@ void Pages::readHeader()
         failWith(notAccess);
     if (m_inMemory) {
         std::memcpy(h.data(), m_data.constData(), kHeaderBytes);
-    } else if (m_file.read(reinterpret_cast<char*>(h.data()), kHeaderBytes) != kHeaderBytes) {
+    } else if (!m_file.readAt(0, reinterpret_cast<char*>(h.data()), kHeaderBytes)) {
         failWith(QStringLiteral("The file \"%1\" cannot be read (%2).")
-                     .arg(m_name, m_file.errorString()));
+                     .arg(m_name, qt_error_string(errno)));
     }
     static const uchar magic[4] = {0x00, 0x01, 0x00, 0x00};
     if (std::memcmp(h.data(), magic, 4) != 0 ||
@@ -259,8 +228,7 @@ void Pages::readHeader()
                      .arg(m_name));
     }
 
-    static const uchar maskKey[4] = {0xC7, 0xDA, 0x39, 0x6B};
-    rc4(maskKey, 4, h.data() + kHeaderMaskStart, m_layout.maskedLength);
+    rc4(kHeaderMaskKey, 4, h.data() + kHeaderMaskStart, m_layout.maskedLength);
     m_codePage = le16(h.data() + kHeaderCodePage);
     const QString password =
         QStringLiteral("The file \"%1\" is protected by a password; Velmor cannot open it.")

@@ -4,10 +4,10 @@
 // header on page 0, the row table of a page, and the usage maps that list a
 // table's pages. Every page number, row number and row extent is checked here.
 
+#include "jet_file.h"
 #include "jet_format.h"
 
 #include <QByteArray>
-#include <QFile>
 
 #include <array>
 #include <functional>
@@ -33,10 +33,6 @@ struct RowBounds
     quint16 flags = 0;
 };
 
-inline constexpr uchar kPageData = 0x01;
-inline constexpr uchar kPageTableDef = 0x02;
-inline constexpr uchar kPageUsageMap = 0x05;
-
 inline constexpr quint16 kRowOffsetMask = 0x1FFF;
 inline constexpr quint16 kRowFlagMask = 0xC000;
 inline constexpr quint16 kRowPointer = 0x4000; // the row now lives where its first 4 bytes point
@@ -47,7 +43,9 @@ class Pages
 {
 public:
     // Opens the file read-only, or takes the bytes, then reads the header.
-    // displayName names the file in the Sentence failures thrown here.
+    // displayName names the file in the Sentence failures thrown here. Only a
+    // plain file opens: the open never waits (on a named pipe or a device), and
+    // what was opened is what is checked, whatever the path names meanwhile.
     void openFile(const QString& path);
     void openData(const QByteArray& bytes, const QString& displayName);
     // Reads what other has open, with buffers of its own, so that another
@@ -92,6 +90,11 @@ public:
 
     QString beyondEnd(qint64 n) const;
 
+    // True when the open file's content may differ from what it was at the
+    // open: its size, modification or change time is no longer the same.
+    // Never for bytes in memory.
+    bool changedSinceOpened() const;
+
 private:
     void readHeader();
     bool encryptedWith(quint32 key);
@@ -102,8 +105,8 @@ private:
     int m_codePage = 0;
     bool m_inMemory = false;
     QByteArray m_data;
-    QFile m_file;
-    int m_fd = -1; // m_file's, or the one of the Pages read alongside
+    JetFile m_file;
+    const JetFile* m_source = nullptr; // m_file, or the one of the Pages read alongside
     quint32 m_pageCount = 0;
     struct Buffer
     {

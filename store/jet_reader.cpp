@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jet_reader.h"
 
+#include "file_names.h"
 #include "jet_catalog.h"
+#include "jet_format.h"
 #include "jet_pages.h"
 #include "jet_rows.h"
 #include "jet_values.h"
 
 #include <QDate>
-#include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace jet;
@@ -24,6 +26,7 @@ struct JetDatabase::Private
     Rows rows{pages, values};
     std::vector<JetTableEntry> tables;
     std::vector<quint32> tablePages;
+    QStringList links;
 
     void reset()
     {
@@ -32,6 +35,7 @@ struct JetDatabase::Private
         values.reset();
         tables.clear();
         tablePages.clear();
+        links.clear();
     }
 
     QString message(const Failure& f) const
@@ -67,6 +71,10 @@ struct JetDatabase::Private
             openPages();
             values.start();
             for (const CatalogEntry& e : catalog.tables(rows)) {
+                if (e.link) {
+                    links.append(e.table.name);
+                    continue;
+                }
                 tables.push_back(e.table);
                 tablePages.push_back(e.definitionPage);
             }
@@ -85,10 +93,31 @@ struct JetDatabase::Private
     {
         if (!open)
             failWith(QStringLiteral("No database is open."));
-        for (std::size_t i = 0; i < tables.size(); ++i)
-            if (tables[i].name.compare(table, Qt::CaseInsensitive) == 0)
-                return catalog.definition(tablePages[i], tables[i].name);
+        for (std::size_t i = 0; i < tables.size(); ++i) {
+            if (tables[i].name.compare(table, Qt::CaseInsensitive) != 0)
+                continue;
+            TableDef def = catalog.definition(tablePages[i], tables[i].name);
+            catalog.resolveCalculated(def, rows);
+            return def;
+        }
+        for (const QString& link : links)
+            if (link.compare(table, Qt::CaseInsensitive) == 0)
+                failLink(link);
         failWith(QStringLiteral("The file \"%1\" has no table \"%2\".").arg(displayName, table));
+    }
+
+    [[noreturn]] void failLink(const QString& table)
+    {
+        QString target;
+        try {
+            target = catalog.linkTarget(rows, table);
+        } catch (const Failure&) {
+            // Where it points cannot be read; that it is a link still holds.
+        }
+        if (target.isEmpty())
+            target = QStringLiteral("a link to a table elsewhere");
+        failWith(QStringLiteral("The table \"%1\" in \"%2\" is %3; a link is not followed.")
+                     .arg(table, displayName, target));
     }
 
     // The table's definition, with its columns listed into fields.
@@ -96,8 +125,10 @@ struct JetDatabase::Private
     {
         TableDef def = definition(table);
         fields.clear();
-        for (const ColumnDef& c : def.columns)
+        for (const ColumnDef& c : def.columns) {
             fields.push_back(c.field);
+            fields.back().type = c.result;
+        }
         return def;
     }
 };
@@ -108,22 +139,7 @@ JetDatabase::~JetDatabase() = default;
 bool JetDatabase::open(const QString& path)
 {
     d->reset();
-    d->displayName = path;
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        d->error = QStringLiteral("The file \"%1\" does not exist.").arg(path);
-        return false;
-    }
-    if (info.isDir()) {
-        d->error = QStringLiteral("\"%1\" is a folder, not a database file.").arg(path);
-        return false;
-    }
-    if (!info.isFile()) {
-        // A named pipe or a device: opening it could wait for ever.
-        d->error =
-            QStringLiteral("\"%1\" is not a plain file, so it is not a database file.").arg(path);
-        return false;
-    }
+    d->displayName = fileNameForDisplay(path);
     return d->start([&] { d->pages.openFile(path); });
 }
 
@@ -138,6 +154,11 @@ void JetDatabase::close()
 {
     d->reset();
 }
+bool JetDatabase::fileChangedSinceOpen() const
+{
+    return d->pages.changedSinceOpened();
+}
+
 bool JetDatabase::isOpen() const
 {
     return d->open;
@@ -161,6 +182,11 @@ QString JetDatabase::textNote() const
 const std::vector<JetTableEntry>& JetDatabase::tables() const
 {
     return d->tables;
+}
+
+QStringList JetDatabase::linkNames() const
+{
+    return d->links;
 }
 
 QStringList JetDatabase::tableNames(bool includeSystem) const
@@ -228,4 +254,55 @@ QString jetDateText(JetDate date)
     const QDate d = QDate(1899, 12, 30).addDays(day);
     return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(),
                              int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60));
+}
+
+QString jetDecimalText(const JetDecimal& value)
+{
+    // Long division by ten, a word at a time, gives the digits from the last.
+    std::array<quint32, 4> m = value.magnitude;
+    const auto isZero = [&] {
+        return std::all_of(m.begin(), m.end(), [](quint32 w) { return !w; });
+    };
+    const bool zero = isZero();
+    QString digits;
+    do {
+        quint64 rest = 0;
+        for (quint32& w : m) {
+            const quint64 cur = (rest << 32) | w;
+            w = quint32(cur / 10);
+            rest = cur % 10;
+        }
+        digits.prepend(QChar(u'0' + int(rest)));
+    } while (!isZero());
+    const int scale = std::max(0, value.scale);
+    if (digits.size() <= scale)
+        digits.prepend(QString(scale - digits.size() + 1, u'0'));
+    if (scale > 0)
+        digits.insert(digits.size() - scale, u'.');
+    if (value.negative && !zero)
+        digits.prepend(u'-');
+    return digits;
+}
+
+QString jetGuidText(const JetGuid& value)
+{
+    const uchar* b = value.bytes.data();
+    QString out = QString::asprintf("{%08X-%04X-%04X-", unsigned(le32(b)), unsigned(le16(b + 4)),
+                                    unsigned(le16(b + 6)));
+    for (int i = 8; i < 16; ++i) {
+        if (i == 10)
+            out.append(u'-');
+        out.append(QString::asprintf("%02X", unsigned(b[i])));
+    }
+    out.append(u'}');
+    return out;
+}
+
+QString jetExtendedDateText(const JetExtendedDate& value)
+{
+    const QDate d = QDate(1, 1, 1).addDays(value.days);
+    const qint64 seconds = value.ticks / 10000000;
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.%07d", d.year(), d.month(), d.day(),
+                             int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60),
+                             int(value.ticks % 10000000));
 }

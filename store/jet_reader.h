@@ -28,6 +28,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <variant>
@@ -40,8 +41,8 @@ enum class JetFormat
     Ace
 };
 
-// The column types the reader knows. Binary, OLE, GUID, numeric and unknown
-// types are read as raw bytes.
+// The column types the reader knows. Binary, OLE and unknown types are read as
+// raw bytes.
 enum class JetFieldType
 {
     Boolean,
@@ -56,8 +57,11 @@ enum class JetFieldType
     Memo,
     Binary,
     Ole,
-    Guid,
-    Numeric,
+    Guid,             // Replication ID
+    Numeric,          // Decimal
+    LargeNumber,      // a 64-bit integer (Access 2016 and later)
+    DateTimeExtended, // to 100 ns, years 1 to 9999 (Access 2019 and later)
+    Complex,          // attachment or multi-value: the id of its values in a hidden table
     Other
 };
 
@@ -67,6 +71,10 @@ struct JetField
     JetFieldType type = JetFieldType::Other;
     int typeCode = 0; // the type byte stored in the file
     int length = 0;   // stored length in bytes (text: the most bytes a value may take)
+    int scale = 0;    // Numeric: the decimal digits after the point
+    // A calculated column (Access 2010 and later): type is then the type of its
+    // result, typeCode still the stored byte.
+    bool calculated = false;
 };
 
 // A currency value in ten-thousandths (Access stores it so).
@@ -84,12 +92,39 @@ struct JetDate
     friend bool operator==(const JetDate&, const JetDate&) = default;
 };
 
+// A Decimal: magnitude / 10^scale, negative when the sign is set. The magnitude
+// is 128 bits in 32-bit words, the most significant first.
+struct JetDecimal
+{
+    std::array<quint32, 4> magnitude{};
+    int scale = 0;
+    bool negative = false;
+    friend bool operator==(const JetDecimal&, const JetDecimal&) = default;
+};
+
+// A GUID's 16 bytes as stored: the first three groups little-endian.
+struct JetGuid
+{
+    std::array<uchar, 16> bytes{};
+    friend bool operator==(const JetGuid&, const JetGuid&) = default;
+};
+
+// A Date/Time Extended value: whole days since 0001-01-01 (proleptic
+// Gregorian) and the time of day in units of 100 ns.
+struct JetExtendedDate
+{
+    qint64 days = 0;
+    qint64 ticks = 0;
+    friend bool operator==(const JetExtendedDate&, const JetExtendedDate&) = default;
+};
+
 // One value. std::monostate is Null, which is not the same as an empty text.
-// Boolean, byte, integer and long integer give bool or qint64; single gives
-// float; double gives double; text and memo give QString; the byte types give
-// QByteArray.
+// Boolean, byte, integer and long integer give bool or qint64, and so do Large
+// Number and the id of an attachment or multi-value column; single gives
+// float; double gives double; currency, Decimal, GUID and the dates give their
+// structs; text and memo give QString; the byte types give QByteArray.
 using JetValue = std::variant<std::monostate, bool, qint64, float, double, QString, QByteArray,
-                              JetCurrency, JetDate>;
+                              JetCurrency, JetDate, JetDecimal, JetGuid, JetExtendedDate>;
 using JetRow = std::vector<JetValue>;
 
 struct JetTable
@@ -128,6 +163,10 @@ public:
                                 const QString& displayName = QStringLiteral("data"));
     void close();
     bool isOpen() const;
+    // True when the open file is no longer as it was opened (its size,
+    // modification or change time differ): what was read from it since may
+    // mix its old and new content.
+    bool fileChangedSinceOpen() const;
 
     // The description of the last failure, naming the file.
     QString errorString() const;
@@ -141,6 +180,10 @@ public:
     // The tables of the catalog, in catalog order.
     const std::vector<JetTableEntry>& tables() const;
     QStringList tableNames(bool includeSystem = false) const;
+    // The links the catalog lists: tables kept elsewhere (another Access file,
+    // or reached through ODBC). They are not among the tables and are never
+    // followed; reading one fails saying where it points.
+    QStringList linkNames() const;
 
     // The columns of a table, found by name without regard to case.
     [[nodiscard]] bool readFields(const QString& table, std::vector<JetField>& fields);
@@ -180,3 +223,10 @@ private:
 // "YYYY-MM-DD HH:MM:SS" for a date/time, to the nearest second; years before 1
 // or after 9999 come out as they are (astronomical numbering, as QDate).
 QString jetDateText(JetDate date);
+// The exact decimal with as many digits after the point as the scale gives
+// ("-1", "19230.7692307692", "0.50").
+QString jetDecimalText(const JetDecimal& value);
+// "{8E39276A-BCA8-4AC4-891E-49911D8438DD}".
+QString jetGuidText(const JetGuid& value);
+// "YYYY-MM-DD HH:MM:SS.fffffff", all seven digits of the fraction.
+QString jetExtendedDateText(const JetExtendedDate& value);

@@ -279,6 +279,8 @@ QString Rows::variableColumnsFault(const TableDef& def, const VariableArea& area
 
 JetValue Rows::columnValue(const ColumnDef& col, const uchar* s, qsizetype n)
 {
+    if (col.calculated)
+        return m_values.calculated(col.result, s, n, col.field.name);
     const JetFieldType type = col.field.type;
     QByteArray gathered;
     if (isLongValue(type) && !col.fixed) {
@@ -286,13 +288,11 @@ JetValue Rows::columnValue(const ColumnDef& col, const uchar* s, qsizetype n)
         s = reinterpret_cast<const uchar*>(gathered.constData());
         n = gathered.size();
     }
-    if (col.calculated)
-        m_values.unwrapCalculated(s, n, col.field.name);
     if (type == JetFieldType::Ole)
         return QByteArray(reinterpret_cast<const char*>(s), n);
     if (type == JetFieldType::Text || type == JetFieldType::Memo)
         m_values.checkText(s, n, col.field.name);
-    return m_values.decode(type, s, n);
+    return m_values.decode(type, s, n, col.field.scale);
 }
 
 void Rows::crack(const TableDef& def, const uchar* r, int rowLen, quint32 n, int rowIndex,

@@ -3,6 +3,8 @@
 set(velmor_jet_sources
   ${CMAKE_CURRENT_LIST_DIR}/jet_reader.h ${CMAKE_CURRENT_LIST_DIR}/jet_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/jet_format.h
+  ${CMAKE_CURRENT_LIST_DIR}/file_names.h ${CMAKE_CURRENT_LIST_DIR}/file_names.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/jet_file.h ${CMAKE_CURRENT_LIST_DIR}/jet_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/jet_pages.h ${CMAKE_CURRENT_LIST_DIR}/jet_pages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/jet_catalog.h ${CMAKE_CURRENT_LIST_DIR}/jet_catalog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/jet_rows.h ${CMAKE_CURRENT_LIST_DIR}/jet_rows.cpp

@@ -10,16 +10,6 @@ namespace jet {
 
 namespace {
 
-constexpr quint32 kMemoInline = 0x80000000;
-constexpr quint32 kMemoSingleRow = 0x40000000;
-constexpr quint32 kMemoLengthMask = 0x3FFFFFFF;
-
-// Windows-1252's characters for 0x80 to 0x9F; the rest of it is Latin-1.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 // Whether a byte of s lies in 0x80 to 0x9F, where Windows-1252 differs from
 // Latin-1; eight bytes at a time, since most texts have none.
 bool hasC1Byte(const uchar* s, qsizetype n)
@@ -65,15 +55,19 @@ int fixedSize(JetFieldType type)
         return 2;
     case JetFieldType::LongInteger:
     case JetFieldType::Single:
+    case JetFieldType::Complex:
         return 4;
     case JetFieldType::Currency:
     case JetFieldType::Double:
     case JetFieldType::DateTime:
+    case JetFieldType::LargeNumber:
         return 8;
     case JetFieldType::Guid:
         return 16;
     case JetFieldType::Numeric:
         return 17;
+    case JetFieldType::DateTimeExtended:
+        return 42;
     default:
         return 0;
     }
@@ -189,7 +183,50 @@ void Values::checkText(const uchar* s, qsizetype n, const QString& column) const
     }
 }
 
-JetValue Values::decode(JetFieldType type, const uchar* s, qsizetype n) const
+namespace {
+
+JetDecimal decimal(const uchar* s, int scale)
+{
+    // A sign byte, then four 32-bit little-endian words, the most significant first.
+    JetDecimal d;
+    d.negative = s[0] & 0x80;
+    d.scale = scale;
+    for (int i = 0; i < 4; ++i)
+        d.magnitude[i] = le32(s + 1 + 4 * i);
+    return d;
+}
+
+// Digits of the ASCII decimal s[0, n) as a number; nullopt unless all are digits.
+std::optional<qint64> asciiDigits(const uchar* s, int n)
+{
+    qint64 v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return std::nullopt;
+        v = v * 10 + (s[i] - '0');
+    }
+    return v;
+}
+
+// A Date/Time Extended value as Access stores it, 42 ASCII bytes: 19 digits of
+// days since 0001-01-01, ':', 12 digits of seconds since midnight and 7 of the
+// 100 ns, then ":7" and a 0 byte.
+std::optional<JetExtendedDate> extendedDate(const uchar* s)
+{
+    if (s[19] != ':' || s[39] != ':' || s[40] != '7' || s[41] != 0)
+        return std::nullopt;
+    const std::optional<qint64> days = asciiDigits(s, 19);
+    const std::optional<qint64> seconds = asciiDigits(s + 20, 12);
+    const std::optional<qint64> fraction = asciiDigits(s + 32, 7);
+    constexpr qint64 kLastDay = 3652058; // 9999-12-31
+    if (!days || !seconds || !fraction || *days > kLastDay || *seconds >= 86400)
+        return std::nullopt;
+    return JetExtendedDate{*days, *seconds * 10000000 + *fraction};
+}
+
+} // namespace
+
+JetValue Values::decode(JetFieldType type, const uchar* s, qsizetype n, int scale) const
 {
     const int size = fixedSize(type);
     if (size != 0 && n < size)
@@ -200,7 +237,10 @@ JetValue Values::decode(JetFieldType type, const uchar* s, qsizetype n) const
     case JetFieldType::Integer:
         return qint64(qint16(le16(s)));
     case JetFieldType::LongInteger:
+    case JetFieldType::Complex:
         return qint64(qint32(le32(s)));
+    case JetFieldType::LargeNumber:
+        return qint64(le64(s));
     case JetFieldType::Currency:
         return JetCurrency{qint64(le64(s))};
     case JetFieldType::Single:
@@ -209,6 +249,17 @@ JetValue Values::decode(JetFieldType type, const uchar* s, qsizetype n) const
         return toDouble(s);
     case JetFieldType::DateTime:
         return JetDate{toDouble(s)};
+    case JetFieldType::Numeric:
+        return decimal(s, scale);
+    case JetFieldType::Guid: {
+        JetGuid g;
+        std::memcpy(g.bytes.data(), s, g.bytes.size());
+        return g;
+    }
+    case JetFieldType::DateTimeExtended:
+        if (const std::optional<JetExtendedDate> d = extendedDate(s))
+            return *d;
+        return QByteArray(reinterpret_cast<const char*>(s), n);
     case JetFieldType::Text:
     case JetFieldType::Memo:
         return text(s, n);
@@ -217,17 +268,61 @@ JetValue Values::decode(JetFieldType type, const uchar* s, qsizetype n) const
     }
 }
 
-void Values::unwrapCalculated(const uchar*& s, qsizetype& n, const QString& column) const
+JetValue Values::calculated(JetFieldType result, const uchar* s, qsizetype n, const QString& column)
 {
-    // 16 bytes the reader does not need, the value's length, then the value.
+    // A memo or OLE result is a long value whose content is wrapped.
+    QByteArray gathered;
+    if (isLongValue(result)) {
+        gathered = longValue(s, n, column);
+        s = reinterpret_cast<const uchar*>(gathered.constData());
+        n = gathered.size();
+    }
+    // The wrapper: 16 bytes the reader does not need, the value's length, the
+    // value, and 3 bytes more. A length past the end takes what is there.
     constexpr int kLengthAt = 16;
     constexpr int kValueAt = 20;
     if (n == 0)
-        return;
-    if (n < kValueAt || le32(s + kLengthAt) > quint32(n - kValueAt))
+        return decode(result, s, 0);
+    if (n < kValueAt)
         damaged(QStringLiteral("the calculated value of column \"%1\" is cut short").arg(column));
-    n = qsizetype(le32(s + kLengthAt));
+    const qsizetype length = std::min<qint64>(le32(s + kLengthAt), n - kValueAt);
     s += kValueAt;
+    switch (result) {
+    case JetFieldType::Text:
+    case JetFieldType::Memo:
+        return text(s, length);
+    case JetFieldType::Ole:
+    case JetFieldType::Binary:
+        return QByteArray(reinterpret_cast<const char*>(s), length);
+    default:
+        break;
+    }
+    if (length == 0)
+        return std::monostate{}; // a result that could not be worked out
+    if (result == JetFieldType::Boolean)
+        return s[0] != 0;
+    if (result == JetFieldType::Numeric)
+        return calculatedDecimal(s, length, column);
+    return decode(result, s, length);
+}
+
+JetValue Values::calculatedDecimal(const uchar* s, qsizetype n, const QString& column) const
+{
+    // Two bytes of length, the scale, the sign (0x80 negative), then the
+    // magnitude: a 32-bit word above a 64-bit word, both little-endian.
+    constexpr int kSize = 16;
+    constexpr int kMostDigits = 28;
+    if (n < kSize)
+        damaged(QStringLiteral("the calculated value of column \"%1\" is cut short").arg(column));
+    if (s[2] > kMostDigits)
+        damaged(QStringLiteral("the calculated value of column \"%1\" has %2 decimal places; a "
+                               "decimal has at most %3")
+                    .arg(column, QString::number(s[2]), QString::number(kMostDigits)));
+    JetDecimal d;
+    d.scale = s[2];
+    d.negative = s[3] & 0x80;
+    d.magnitude = {0, le32(s + 4), le32(s + 12), le32(s + 8)};
+    return d;
 }
 
 QByteArray Values::longValue(const uchar* ref, qsizetype n, const QString& column)

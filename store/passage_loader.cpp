@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "passage_loader.h"
+
 #include "jet_reader.h"
-#include "passages.h"
+
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -13,10 +16,21 @@ const QString kBookTable = QStringLiteral("tblMain");
 // A part of a quarter of a megabyte: a small book is read on the calling thread
 // alone, a big one by a few threads.
 constexpr int kPagesPerPart = 64;
+// Reads of a file that changes while it is read, before the load gives up.
+constexpr int kReadings = 2;
+
+std::function<void(PassageLoadPoint)> gLoadPause;
+
+void pauseAt(PassageLoadPoint point)
+{
+    if (gLoadPause)
+        gLoadPause(point);
+}
 
 // A passage field as the rest of the store sees it: numbers as numbers, texts
-// as texts. A truth value is -1 or 0 as Access gives it, a date its text, and
-// the byte types (which a book never holds) Null.
+// as texts. A truth value is -1 or 0 as Access gives it, a Decimal the number
+// its text reads as, a date or GUID its text, and the byte types (which a book
+// never holds) Null.
 FieldValue passageValue(const JetValue& v)
 {
     return std::visit(
@@ -29,8 +43,14 @@ FieldValue passageValue(const JetValue& v)
                 return double(x);
             else if constexpr (std::is_same_v<T, JetCurrency>)
                 return double(x.tenThousandths) / 10000.0;
+            else if constexpr (std::is_same_v<T, JetDecimal>)
+                return readNumber(jetDecimalText(x));
             else if constexpr (std::is_same_v<T, JetDate>)
                 return jetDateText(x);
+            else if constexpr (std::is_same_v<T, JetExtendedDate>)
+                return jetExtendedDateText(x);
+            else if constexpr (std::is_same_v<T, JetGuid>)
+                return jetGuidText(x);
             else if constexpr (std::is_same_v<T, QString>)
                 return x;
             else
@@ -57,11 +77,14 @@ bool sortsBefore(double a, double b)
     return a < b;
 }
 
-} // namespace
-
-std::optional<PassageTable> loadPassageTable(const QString& path, QString& error)
+// One reading of the table; changed tells whether the file changed meanwhile,
+// in which case the rows and the error may be of neither version of it.
+std::optional<PassageTable> readPassageTable(const QString& path, QString& error, bool& changed)
 {
+    pauseAt(PassageLoadPoint::Opening);
     JetDatabase db;
+    // Asked once the last part is read (or the reading failed).
+    const auto noteChange = qScopeGuard([&] { changed = db.fileChangedSinceOpen(); });
     if (!db.open(path)) {
         error = db.errorString();
         return std::nullopt;
@@ -92,6 +115,9 @@ std::optional<PassageTable> loadPassageTable(const QString& path, QString& error
     const bool ok = db.scanRowsInParts(
         kBookTable, fields, kPagesPerPart, [&](std::size_t count) { parts.resize(count); },
         [&](std::size_t k, const JetRow& row) {
+            // Part 0's rows come first, from one thread.
+            if (k == 0 && parts[0].rows.empty())
+                pauseAt(PassageLoadPoint::FirstRowRead);
             PassageRow passage;
             for (int i = 0; i < kPassageFieldCount; ++i)
                 passage.fields[i] = passageValue(row[i]);
@@ -121,6 +147,27 @@ std::optional<PassageTable> loadPassageTable(const QString& path, QString& error
     }
     error.clear();
     return rows;
+}
+
+} // namespace
+
+std::optional<PassageTable> loadPassageTable(const QString& path, QString& error)
+{
+    for (int reading = 0; reading < kReadings; ++reading) {
+        bool changed = false;
+        std::optional<PassageTable> rows = readPassageTable(path, error, changed);
+        if (!changed)
+            return rows;
+    }
+    error = QStringLiteral("The file \"%1\" was changed while it was being read, so it could not "
+                           "be read as one version of itself.")
+                .arg(path);
+    return std::nullopt;
+}
+
+void setPassageLoadPause(std::function<void(PassageLoadPoint)> pause)
+{
+    gLoadPause = std::move(pause);
 }
 
 PassageTableLoad::PassageTableLoad(const QString& path)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "passages.h"
+#include "passage_table.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "passages.h"
 
-#include "criteria.h"
-
 #include <QLocale>
 
 #include <charconv>

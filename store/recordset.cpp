@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "criteria.h"
-#include "passages.h"
+#include "recordset.h"
+
+#include "row_finder.h"
 
 namespace {
 
@@ -12,12 +13,12 @@ namespace {
 } // namespace
 
 Recordset::Recordset(PassageTable rows)
-    : m_rows(std::move(rows)), m_position(0), m_cache(std::make_unique<RecordsetCache>())
+    : m_rows(std::move(rows)), m_position(0), m_cache(std::make_unique<RowFinder>())
 {}
 
 Recordset::Recordset(const Recordset& other)
     : m_rows(other.m_rows), m_position(other.m_position), m_noMatch(other.m_noMatch),
-      m_recordChanged(other.m_recordChanged), m_cache(std::make_unique<RecordsetCache>())
+      m_recordChanged(other.m_recordChanged), m_cache(std::make_unique<RowFinder>())
 {}
 
 Recordset& Recordset::operator=(const Recordset& other)
@@ -112,7 +113,7 @@ void Recordset::find(const QString& criterion, qsizetype from, int step)
 {
     qsizetype found = -1;
     if (!m_cache) // moved from, then assigned rows again
-        m_cache = std::make_unique<RecordsetCache>();
+        m_cache = std::make_unique<RowFinder>();
     try {
         const std::shared_ptr<const Criterion> compiled = m_cache->criterion(criterion);
         found = m_cache->find(m_rows, *compiled, from, step);

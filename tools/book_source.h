@@ -3,7 +3,7 @@
 // The book's text source, the input of velmor-db build (tools/README.md
 // describes the format): records of mycounter, id, header and body.
 
-#include "jet_writer.h"
+#include "book_table.h"
 
 #include <QString>
 #include <QStringDecoder>

@@ -4,6 +4,7 @@
 
 #include "commands.h"
 
+#include "file_names.h"
 #include "jet_reader.h"
 
 #include <QStringEncoder>
@@ -23,8 +24,6 @@ void printError(const QString& message)
     QTextStream(stderr) << "velmor-db: " << message << '\n';
 }
 
-constexpr int kUsageExit = 2;
-
 int usageError(const QString& message)
 {
     printError(message);
@@ -33,8 +32,8 @@ int usageError(const QString& message)
            "       velmor-db dump FILE TABLE [--json]\n"
            "dump prints a line of column names, then one line per row, values separated by\n"
            "tabs; in a value \\t \\n \\r \\\\ \\0 stand for tab, line feed, carriage return,\n"
-           "backslash and character 0, and \\N for Null. --json prints an array of objects\n"
-           "with null for Null. See docs/velmor-db.md.\n";
+           "backslash and character 0, \\uXXXX a lone surrogate, and \\N Null. --json\n"
+           "prints an array of objects with null for Null. See docs/velmor-db.md.\n";
     return kUsageExit;
 }
 
@@ -178,10 +177,9 @@ void appendTsvText(std::string& out, const std::string& utf8)
     }
 }
 
-void appendJsonText(std::string& out, const std::string& utf8)
+void appendJsonEscaped(std::string& out, const std::string& utf8)
 {
     static const char hex[] = "0123456789abcdef";
-    out.push_back('"');
     for (const char c : utf8) {
         switch (c) {
         case '"':
@@ -209,16 +207,46 @@ void appendJsonText(std::string& out, const std::string& utf8)
             }
         }
     }
-    out.push_back('"');
+}
+
+// Text as UTF-8, escaped for the format (a JSON string in quotes). UTF-8 cannot
+// hold a lone surrogate, half of a UTF-16 pair without its other half, which
+// the encoder would turn into U+FFFD; it is printed as \u and its four
+// hexadecimal digits instead, so that it stays apart from a real U+FFFD.
+void appendText(Output& o, std::string& out, QStringView text, bool json)
+{
+    static const char hex[] = "0123456789abcdef";
+    const auto escaped = [&](QStringView part) {
+        const std::string& u = o.utf8(part);
+        json ? appendJsonEscaped(out, u) : appendTsvText(out, u);
+    };
+    if (json)
+        out.push_back('"');
+    qsizetype from = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (!QChar::isSurrogate(c))
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        escaped(text.sliced(from, i - from));
+        out.append("\\u");
+        for (const int shift : {12, 8, 4, 0})
+            out.push_back(hex[(c >> shift) & 0xF]);
+        from = i + 1;
+    }
+    escaped(text.sliced(from));
+    if (json)
+        out.push_back('"');
 }
 
 void appendValue(Output& o, const JetValue& v, bool json)
 {
     std::string& out = o.buffer();
-    const auto text = [&](QStringView s) {
-        const std::string& u = o.utf8(s);
-        json ? appendJsonText(out, u) : appendTsvText(out, u);
-    };
+    const auto text = [&](QStringView s) { appendText(o, out, s, json); };
     std::visit(
         [&](const auto& x) {
             using T = std::decay_t<decltype(x)>;
@@ -236,6 +264,12 @@ void appendValue(Output& o, const JetValue& v, bool json)
                 appendCurrency(out, x.tenThousandths);
             else if constexpr (std::is_same_v<T, JetDate>)
                 text(jetDateText(x));
+            else if constexpr (std::is_same_v<T, JetDecimal>)
+                out.append(o.utf8(jetDecimalText(x)));
+            else if constexpr (std::is_same_v<T, JetGuid>)
+                text(jetGuidText(x));
+            else if constexpr (std::is_same_v<T, JetExtendedDate>)
+                text(jetExtendedDateText(x));
             else if constexpr (std::is_same_v<T, QString>)
                 text(x);
             else if constexpr (std::is_same_v<T, QByteArray>) {
@@ -271,11 +305,16 @@ struct CommandLine
 std::optional<CommandLine> parseCommandLine(const QStringList& args, QLatin1String option)
 {
     CommandLine line;
+    bool options = true;
     for (const QString& a : args) {
-        if (a == option)
+        if (options && a == QLatin1String("--"))
+            options = false;
+        else if (!options)
+            line.positional.append(a);
+        else if (a == option)
             line.option = true;
         else if (a.startsWith(QLatin1String("--"))) {
-            usageError(QStringLiteral("unknown option %1").arg(a));
+            usageError(QStringLiteral("unknown option %1").arg(fileNameForDisplay(a)));
             return std::nullopt;
         } else
             line.positional.append(a);
@@ -328,7 +367,7 @@ int runDump(const QStringList& args)
         if (json) {
             for (const JetField& f : fields) {
                 std::string key;
-                appendJsonText(key, o.utf8(f.name));
+                appendText(o, key, f.name, true);
                 key.push_back(':');
                 keys.push_back(std::move(key));
             }
@@ -338,7 +377,7 @@ int runDump(const QStringList& args)
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (i)
                 out.push_back('\t');
-            appendTsvText(out, o.utf8(fields[i].name));
+            appendText(o, out, fields[i].name, false);
         }
         out.push_back('\n');
     };

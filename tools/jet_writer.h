@@ -5,6 +5,8 @@
 // duplicate numbers), so tests can make damaged books. The output is written
 // to a temporary file and renamed into place, so a failure leaves no file.
 
+#include "jet_reader.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -19,25 +21,18 @@ enum class JetVersion
     Jet4
 };
 
-enum class JetColumnType
-{
-    Boolean,
-    Byte,
-    Integer,
-    LongInteger,
-    Currency,
-    Single,
-    Double,
-    DateTime,
-    Text,
-    Memo
-};
+// The reader's column types. The writer stores Boolean, Byte, Integer, Long
+// Integer, Currency, Single, Double, Date/Time, Text and Memo columns, and in
+// Jet 4 files Decimal (Numeric) and Large Number; a table with a column of
+// another type is refused.
+using JetColumnType = JetFieldType;
 
 struct JetColumn
 {
     QString name;
     JetColumnType type = JetColumnType::LongInteger;
     int maxLength = 255; // Text only: the most characters a value may hold (1 to 255)
+    int scale = 0;       // Decimal only: the digits after the point (0 to 28)
 };
 
 // Null, a whole number, a floating-point number, a truth value, a text, a date.
@@ -61,7 +56,9 @@ struct JetTableData : JetTableDefinition
 // cannot be written.
 // A Null in a Boolean column is stored as false: the format keeps a truth value
 // in the row's null mask. A Currency cell is an amount (whole or floating-point)
-// kept to four decimals; a DateTime cell keeps its wall-clock date and time.
+// kept to four decimals; a Decimal or Large Number cell is a whole number (a
+// Decimal keeps it with as many zeros after the point as its scale asks, 28
+// digits in all at most); a DateTime cell keeps its wall-clock date and time.
 [[nodiscard]] bool writeJetDatabase(const QString& path, const std::vector<JetTableData>& tables,
                                     JetVersion version, QString* error = nullptr);
 
@@ -100,23 +97,3 @@ private:
     std::unique_ptr<JetFileBuilder> m_builder;
     QString m_error;
 };
-
-// One record of the book: mycounter, id, header, body; nullopt is Null.
-struct BookRow
-{
-    std::optional<qint32> mycounter;
-    std::optional<qint32> id;
-    std::optional<QString> header;
-    std::optional<QString> body;
-};
-
-// The table tblMain of the book's layout: mycounter (Long Integer), id (Long
-// Integer), header (Text 255), body (Memo).
-JetTableDefinition bookTableDefinition();
-// A record as a row of that table.
-std::vector<JetCell> bookCells(const BookRow& row);
-// The table holding rows as given.
-JetTableData bookTable(const std::vector<BookRow>& rows);
-
-[[nodiscard]] bool writeBookDatabase(const QString& path, const std::vector<BookRow>& rows,
-                                     JetVersion version, QString* error = nullptr);

@@ -4,8 +4,8 @@
 #include "center_form.h"
 #include "globals.h"
 #include "icons.h"
-#include "passages.h"
 #include "platform.h"
+#include "recordset.h"
 #include "screen_reader.h"
 #include "twips.h"
 
@@ -63,6 +63,21 @@ std::optional<Recordset::Bookmark> currentBookmark(const Recordset& recordset)
         return recordset.bookmark();
     } catch (const StoreError&) {
         return std::nullopt; // no current record: an empty table, or past the end
+    }
+}
+
+bool isMoveKey(const QKeyEvent& key)
+{
+    switch (key.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    default:
+        return false;
     }
 }
 
@@ -127,14 +142,23 @@ void frmHeaders::SetupScreen()
     CenterForm(*this);
     if (!recordset)
         return;
+    int shownRow = -1;
     try {
-        fillFrom(*recordset);
+        shownRow = fillFrom(*recordset, shown);
     } catch (const StoreError&) {
         // The rows read so far stay listed; the window shows no message.
     }
-    // No current row either, which the list would otherwise make of row 0
-    // when it gets the focus: the first Down or Home then selects row 0.
-    lstAll->setCurrentIndex(QModelIndex());
+    // The row of the passage the main window shows is the current row, not
+    // selected: the focus mark stands on it, and the first key moves from it
+    // as every later one does. Without it the list would make row 0 current
+    // on the first key and spend that key on it.
+    if (shownRow >= 0) {
+        const QModelIndex current = lstAll->model()->index(shownRow, 0);
+        lstAll->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+        lstAll->scrollTo(current);
+    } else {
+        lstAll->setCurrentIndex(QModelIndex());
+    }
     try {
         recordset->moveFirst();
         if (shown)
@@ -143,10 +167,12 @@ void frmHeaders::SetupScreen()
     }
 }
 
-void frmHeaders::fillFrom(Recordset& recordset)
+int frmHeaders::fillFrom(Recordset& recordset, const std::optional<Recordset::Bookmark>& shown)
 {
+    int shownRow = -1;
     recordset.moveFirst();
     for (int i = 0; i < kRecordsListed && !recordset.isEof(); ++i) {
+        const bool isShown = shown && recordset.bookmark() == *shown;
         const FieldValue& header = recordset.field(FieldHeader);
         const QString headerText = isNull(header) ? QStringLiteral(" ") : fieldText(header);
         // A Null id reads as "", which is no number, 0, and so lists as a passage.
@@ -157,8 +183,12 @@ void frmHeaders::fillFrom(Recordset& recordset)
             lstAll->addItem(kArabicHeading);
         else if (lstAll->count() < kPersianHeadingBefore)
             lstAll->addItem(kPersianHeading);
+        // A record that adds no row belongs with the row before it.
+        if (isShown)
+            shownRow = lstAll->count() - 1;
         recordset.moveNext();
     }
+    return shownRow;
 }
 
 Recordset* frmHeaders::currentRecordset() const
@@ -210,6 +240,20 @@ void frmHeaders::cmdAll_Click()
 
 bool frmHeaders::eventFilter(QObject* watched, QEvent* event)
 {
+    // The style marks the focus only once the keys have moved it; the list
+    // has it from the start, and the reader is to see where it is.
+    if (watched == lstAll && event->type() == QEvent::FocusIn)
+        setAttribute(Qt::WA_KeyboardFocusChange);
+    if (watched == lstAll && event->type() == QEvent::KeyPress && selectedRow() < 0 &&
+        lstAll->currentIndex().isValid() && isMoveKey(*static_cast<QKeyEvent*>(event))) {
+        // A move that ends on the current row (Home on the first) selects it,
+        // as it would keep it selected had it been.
+        static_cast<QObject*>(lstAll)->event(event);
+        if (selectedRow() < 0 && lstAll->currentIndex().isValid())
+            lstAll->selectionModel()->select(lstAll->currentIndex(),
+                                             QItemSelectionModel::ClearAndSelect);
+        return true;
+    }
     if (watched == lstAll && event->type() == QEvent::KeyRelease) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (!key->isAutoRepeat() && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))

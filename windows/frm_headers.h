@@ -4,14 +4,16 @@
 // under two section headings; a double-click or Enter on a row moves the main
 // window's recordset to that passage and closes the window.
 
+#include "recordset.h"
+
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QGroupBox;
 class QListWidget;
 class QPushButton;
-class Recordset;
 
 class frmHeaders final : public QWidget
 {
@@ -38,7 +40,8 @@ private:
     void cmdAll_Click();
 
     Recordset* currentRecordset() const;
-    void fillFrom(Recordset& recordset);
+    // Fills the list; the row of the record shown, or -1 when it is not listed.
+    int fillFrom(Recordset& recordset, const std::optional<Recordset::Bookmark>& shown);
     int selectedRow() const;
 
     std::function<Recordset*()> m_recordset;

@@ -5,6 +5,7 @@
 #include "globals.h"
 #include "icons.h"
 #include "line_breaks.h"
+#include "paragraph_direction.h"
 #include "platform.h"
 #include "screen_reader.h"
 #include "window_setup.h"
@@ -63,6 +64,7 @@ frmTempWindow::frmTempWindow(const QString& pageText, QWidget* parent)
     txtTempWindow->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtTempWindow->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     txtTempWindow->setTabChangesFocus(true);
+    followParagraphDirections(*txtTempWindow);
     QFont designFont(QStringLiteral("MS Sans Serif"));
     designFont.setPointSizeF(9.75);
     txtTempWindow->setFont(designFont);

@@ -28,16 +28,26 @@ PrinterProperties& printerObject()
     return properties;
 }
 
-// The common chooser, as the print command uses it.
+// The common chooser, as the print command uses it: Qt's printer chooser,
+// or a scripted platform's.
 struct PrinterChooser
 {
-    Platform& platform;
+    Platform* scripted = nullptr;
     bool CancelError = false; // on: Cancel is reported as a failure
 
     void ShowPrinter(QWidget* parent, QPrinter& printer) const
     {
-        if (!platform.choosePrinter(parent, printer) && CancelError)
+        if (!choose(parent, printer) && CancelError)
             throw PrintError("Cancel was selected.");
+    }
+
+private:
+    bool choose(QWidget* parent, QPrinter& printer) const
+    {
+        if (scripted)
+            return scripted->choosePrinter(parent, printer);
+        QPrintDialog dialog(&printer, parent);
+        return dialog.exec() == QDialog::Accepted;
     }
 };
 
@@ -99,6 +109,13 @@ void printWindowImage(QPrinter& printer, QWidget& window, int pages)
         throw PrintError("The printer could not finish the job.");
 }
 
+// A print's job name: the caption of the window it was asked from.
+QString printJobName(const QWidget* parent)
+{
+    const QString caption = parent ? parent->window()->windowTitle() : QString();
+    return caption.isEmpty() ? QStringLiteral("Velmor") : caption;
+}
+
 } // namespace
 
 const PrinterProperties& printerProperties()
@@ -130,21 +147,19 @@ void PrintText(QPrinter& printer, const QString& text)
     printWindowImage(printer, print.window(), pages);
 }
 
-void printPage(Platform& platform, QWidget* parent, const QString& text)
+void printPage(QWidget* parent, const QString& text, Platform* scripted)
 {
-    PrinterChooser cdlPrint{platform};
+    PrinterChooser cdlPrint{scripted};
     cdlPrint.CancelError = true;
     try {
         QPrinter printer(QPrinter::HighResolution);
+        // The name CUPS shows for the job and a PDF printer names its file
+        // after; Qt's chooser proposes it for "Print to File", and a PDF
+        // takes it as its title.
+        printer.setDocName(printJobName(parent));
         cdlPrint.ShowPrinter(parent, printer);
         PrintText(printer, text);
     } catch (const std::exception&) {
         // Cancel, no printer, a printer error: the command ends without a message.
     }
-}
-
-bool showPrinterDialog(QWidget* parent, QPrinter& printer)
-{
-    QPrintDialog dialog(&printer, parent);
-    return dialog.exec() == QDialog::Accepted;
 }

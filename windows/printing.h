@@ -46,9 +46,7 @@ void PreparePrinter(QPrinter& printer, int copies);
 // gone when this returns, whether it printed or threw PrintError.
 void PrintText(QPrinter& printer, const QString& text);
 
-// The "&Print" command: shows the printer chooser through the platform seam
-// (cdlPrint), then prints text; Cancel or any failure ends silently.
-void printPage(Platform& platform, QWidget* parent, const QString& text);
-
-// Qt's printer chooser on printer, modal to parent. false: cancelled.
-bool showPrinterDialog(QWidget* parent, QPrinter& printer);
+// The "&Print" command: names the job after parent's window caption, shows
+// the printer chooser (cdlPrint: Qt's, or scripted's when a test scripts it),
+// then prints text; Cancel or any failure ends silently.
+void printPage(QWidget* parent, const QString& text, Platform* scripted);

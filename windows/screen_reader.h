@@ -4,6 +4,7 @@
 // say too little.
 
 class QComboBox;
+class QMenu;
 class QWidget;
 
 // A plain top-level widget is reported as a filler; this one is reported as
@@ -15,3 +16,8 @@ void reportAsWindow(QWidget& window);
 // reports its accessible name, and the entry as its value. Call it before
 // anything could ask for the list's accessible interface (before its name is set).
 void reportNamedList(QComboBox& list);
+
+// The items of menu, each with a check mark, are reported as check boxes in
+// their menu, with their checked state. Call it once the menu is filled and
+// before anything could ask for its accessible interface.
+void reportCheckMarkMenu(QMenu& menu);

@@ -12,8 +12,8 @@
 
 #include "globals.h"
 #include "main_window.h"
-#include "passages.h"
 #include "platform.h"
+#include "recordset.h"
 #include "startup.h"
 
 #include <QAction>

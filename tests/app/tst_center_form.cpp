@@ -43,7 +43,7 @@ private slots:
         QCOMPARE(pos.top, top);
     }
 
-    // Offsets relative to the screen's centre, so the rows hold on any screen size.
+    // Offsets relative to the screen's corner, so the rows hold on any screen size.
     void placesRealWindow_data()
     {
         // The window's outer size minus the screen's size, in pixels; once the
@@ -55,9 +55,12 @@ private slots:
         QTest::addColumn<int>("top");
         QTest::newRow("smaller") << -200 << -100 << false << 100 << 50;
         QTest::newRow("smaller, shown") << -200 << -100 << true << 100 << 50;
-        QTest::newRow("larger: negative offsets") << 200 << 100 << false << -100 << -50;
-        QTest::newRow("larger, shown") << 200 << 100 << true << -100 << -50;
-        QTest::newRow("half pixels round away from zero") << -3 << 5 << false << 2 << -3;
+        // A window larger than the screen starts at its top-left corner
+        // rather than off the screen.
+        QTest::newRow("larger: at the corner") << 200 << 100 << false << 0 << 0;
+        QTest::newRow("larger, shown") << 200 << 100 << true << 0 << 0;
+        QTest::newRow("only taller") << -200 << 100 << false << 100 << 0;
+        QTest::newRow("half pixels round away from zero") << -3 << -5 << false << 2 << 3;
     }
 
     void placesRealWindow()

@@ -214,9 +214,23 @@ private slots:
         m_config.reset();
     }
 
+    void filePathFollowsXdgConfigHome_data()
+    {
+        QTest::addColumn<QByteArray>("value"); // "CONFIG" for the test's own folder
+        QTest::addColumn<QString>("folder");   // "HOME" for the home folder
+        QTest::newRow("absolute") << QByteArray("CONFIG") << QStringLiteral("CONFIG");
+        QTest::newRow("relative, ignored") << QByteArray("config/here") << "HOME/.config";
+        QTest::newRow("empty, the default") << QByteArray("") << "HOME/.config";
+    }
+
     void filePathFollowsXdgConfigHome()
     {
-        QCOMPARE(settingsFilePath(), m_config->path() + QStringLiteral("/Velmor/Velmor.ini"));
+        QFETCH(QByteArray, value);
+        QFETCH(QString, folder);
+        qputenv("XDG_CONFIG_HOME", value == "CONFIG" ? QFile::encodeName(m_config->path()) : value);
+        folder.replace(QLatin1String("CONFIG"), m_config->path())
+            .replace(QLatin1String("HOME"), QDir::homePath());
+        QCOMPARE(settingsFilePath(), folder + QStringLiteral("/Velmor/Velmor.ini"));
     }
 
     void firstRunLoadsDefaultsAndSavesAllSevenKeys()
@@ -757,6 +771,19 @@ private slots:
         QTest::newRow("a lock left behind that cannot be removed")
             << QStringLiteral("left lock")
             << QStringLiteral("its lock file LOCK was left behind and could not be removed");
+        // Nothing that is not a small plain file is read as a lock.
+        QTest::newRow("the lock is a named pipe")
+            << QStringLiteral("lock is a pipe")
+            << QStringLiteral("its lock file LOCK was left behind and could not be removed");
+        QTest::newRow("the lock is a link to an endless device")
+            << QStringLiteral("lock is a link to /dev/zero")
+            << QStringLiteral("its lock file LOCK was left behind and could not be removed");
+        QTest::newRow("the lock is a gigabyte")
+            << QStringLiteral("lock is huge")
+            << QStringLiteral("its lock file LOCK was left behind and could not be removed");
+        QTest::newRow("the lock names a running process that is not Velmor")
+            << QStringLiteral("lock of pid 1")
+            << QStringLiteral("its lock file LOCK is held by another process");
     }
 
     // Each failure says so and why, names the file, and leaves the old file
@@ -769,9 +796,12 @@ private slots:
         const QString path = settingsFilePath();
         const QByteArray old = largeFile(12 * 1024);
         std::unique_ptr<SmallDisk> disk;
-        // Root removes any file from a folder; only a read-only disk keeps
-        // a left lock from it.
-        const bool leftLockOnDisk = obstacle == QLatin1String("left lock") && ::geteuid() == 0;
+        // A lock that stays: of no process, or of a running one that is not
+        // Velmor. Root removes any file from a folder; only a read-only disk
+        // keeps such a lock from it.
+        const bool lockStays =
+            obstacle == QLatin1String("left lock") || obstacle == QLatin1String("lock of pid 1");
+        const bool leftLockOnDisk = lockStays && ::geteuid() == 0;
         if (obstacle.endsWith(QLatin1String("KB free")) ||
             obstacle == QLatin1String("read-only disk") || leftLockOnDisk) {
             QVERIFY(QDir().mkpath(folder));
@@ -809,9 +839,19 @@ private slots:
             QVERIFY(disk->makeReadOnly());
         } else if (obstacle == QLatin1String("lock is a folder")) {
             QVERIFY(QDir().mkpath(path + QStringLiteral(".lock")));
-        } else if (obstacle == QLatin1String("left lock")) {
+        } else if (obstacle == QLatin1String("lock is a pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path + QStringLiteral(".lock")).constData(), 0600),
+                     0);
+        } else if (obstacle == QLatin1String("lock is a link to /dev/zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path + QStringLiteral(".lock")));
+        } else if (obstacle == QLatin1String("lock is huge")) {
+            QFile lock(path + QStringLiteral(".lock"));
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+            QVERIFY(lock.resize(qint64(1) << 30)); // sparse: no disk is used
+        } else if (lockStays) {
+            const QByteArray pid = obstacle == QLatin1String("left lock") ? "999999999" : "1";
             QVERIFY(putFile(path + QStringLiteral(".lock"),
-                            "999999999\nvelmor\n" + QSysInfo::machineHostName().toUtf8() + '\n'));
+                            pid + "\nvelmor\n" + QSysInfo::machineHostName().toUtf8() + '\n'));
             if (leftLockOnDisk) {
                 QVERIFY(disk->makeReadOnly());
             } else {
@@ -867,6 +907,9 @@ private slots:
                                   << QStringLiteral("it is a folder, not a file");
         QTest::newRow("a named pipe")
             << QStringLiteral("pipe") << QStringLiteral("it is not an ordinary file");
+        QTest::newRow("larger than a settings file can be")
+            << QStringLiteral("huge")
+            << QStringLiteral("it is larger than 4 MiB, far more than a settings file holds");
     }
 
     // Said once at the start; the run goes on with the defaults and its end
@@ -884,9 +927,16 @@ private slots:
             QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(path));
+        } else if (kind == QLatin1String("huge")) {
+            writeIni("[Settings]\nFontSize=20\n");
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.resize(4 * 1024 * 1024 + 1)); // sparse, the rest zero bytes
         } else {
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         }
+        const qint64 sizeBefore = QFileInfo(path).size();
+        const QDateTime modifiedBefore = QFileInfo(path).lastModified();
         gSettings = marker();
         LoadSettings();
         QCOMPARE(gSettings, defaultSettings());
@@ -904,6 +954,8 @@ private slots:
             QCOMPARE(fileBytes(path), QByteArray("[Settings]\nFontSize=20\n"));
         QCOMPARE(after.isDir(), kind == QLatin1String("folder"));
         QVERIFY(QFileInfo(path).exists());
+        QCOMPARE(after.size(), sizeBefore);
+        QCOMPARE(after.lastModified(), modifiedBefore);
     }
 
     void leftLocks_data()

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the Debian package from a build folder, checks it with lintian,
-# unpacks it into a scratch root and checks it as an installed desktop program:
-# the package's fields, dependencies and changelog, the manual pages, the book
-# tool velmor-db, the desktop entry, the AppStream metainfo and the icons, and
-# that the installed program, started from a directory without a database,
+# Checks the Debian package that tests/packaging built with lintian, unpacks
+# it into a scratch root and checks it as an installed desktop program: the
+# package's fields, dependencies and changelog, the hardening of its programs
+# and printing module, the manual pages, the book tool velmor-db, the desktop
+# entry, the AppStream metainfo and the icons, and that the installed program,
+# started from a directory without a database,
 # finds the installed sample book in <root>/usr/share/velmor and, before it, a
 # reader's own book in $XDG_DATA_HOME/velmor.
 #
@@ -18,8 +19,9 @@
 # section: typed into the search box (real key presses under openbox), Enter
 # finds it and the caption turns to "Velmor Words: From the Persian".
 #
-# usage: installed_program.sh <build-dir>
-# Exit status 77 (skipped) when the Debian packaging tools are missing.
+# usage: installed_program.sh <package-dir> <project-version>
+# Exit status 77 (skipped) when there is no package (its build was skipped)
+# or the Debian packaging tools are missing.
 set -uo pipefail
 
 # A desktop has a session bus. Without one every Qt program starts dbus-launch
@@ -29,7 +31,8 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/n
   exec dbus-run-session -- "$0" "$@"
 fi
 
-build=$(cd "$1" && pwd)
+package_dir=$1
+version=$2
 app_id=example.lanternfield.Velmor
 arabic_caption="Velmor Words: From the Arabic"
 persian_caption="Velmor Words: From the Persian"
@@ -39,10 +42,15 @@ source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 skip() { echo "SKIP: $*"; }
 
-for tool in cpack dpkg-deb dpkg-shlibdeps file; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (dpkg-dev, cmake, file)"; exit 77; }
+for tool in dpkg-deb file readelf; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (dpkg-dev, file, binutils)"; exit 77; }
 done
-[ -x "$build/velmor" ] || fail "$build/velmor is not built"
+debs=("$package_dir"/velmor_*.deb)
+[ -f "${debs[0]}" ] || { echo "SKIP: no velmor_*.deb in $package_dir (see the test package_build)"; exit 77; }
+deb=${debs[0]}
+dbgsyms=("$package_dir"/velmor-dbgsym_*.deb)
+[ -f "${dbgsyms[0]}" ] || fail "no velmor-dbgsym_*.deb beside $(basename "$deb"): the debug symbols were not packaged"
+changes=("$package_dir"/velmor_*.changes)
 
 scratch=$(mktemp -d)
 # shellcheck source=../../scripts/lib/private_xvfb.sh
@@ -56,18 +64,10 @@ cleanup() {
 trap cleanup EXIT
 
 # --- the package ------------------------------------------------------------
-if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/pkg" >"$scratch/cpack.log" 2>&1; then
-  cat "$scratch/cpack.log" >&2
-  fail "cpack -G DEB did not build the package"
-fi
-debs=("$scratch"/pkg/velmor_*.deb)
-[ -f "${debs[0]}" ] || { cat "$scratch/cpack.log" >&2; fail "no velmor_*.deb was written"; }
-deb=${debs[0]}
-echo "package: $(basename "$deb")"
+echo "package: $(basename "$deb"), $(basename "${dbgsyms[0]}")"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = velmor ] || fail "Package is '$(field Package)', not velmor"
-version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 case "$(field Version)" in
   "$version" | "$version"-*) ;;
   *) fail "Version '$(field Version)' is not the project's $version" ;;
@@ -84,8 +84,9 @@ for dep in fonts-liberation libqt6widgets6 libqt6gui6 libqt6core6 libqt6printsup
 done
 
 if command -v lintian >/dev/null; then
-  # Overridden tags carry their reason in the package and are not shown.
-  lintian --pedantic "$deb" >"$scratch/lintian.out" 2>"$scratch/lintian.err"
+  # The whole upload: both packages and the build's record. Overridden tags
+  # carry their reason in the package and are not shown.
+  lintian --pedantic "${changes[0]}" >"$scratch/lintian.out" 2>"$scratch/lintian.err"
   lintian_status=$?
   if [ -s "$scratch/lintian.out" ] || [ "$lintian_status" -ne 0 ]; then
     cat "$scratch/lintian.out" "$scratch/lintian.err" >&2
@@ -124,6 +125,56 @@ changelog=$root/usr/share/doc/velmor/changelog.Debian.gz
 newest=$(gzip -dc "$changelog" | head -n1)
 [[ $newest == "velmor ($(field Version)) "* ]] ||
   fail "the changelog's newest entry is not the packaged version $(field Version): $newest"
+
+# --- hardening -----------------------------------------------------------------
+# The package's ELF files are the two programs and the printing module,
+# wherever and under whatever name the package installs the module.
+elf_files=()
+while IFS= read -r -d '' f; do
+  file -b "$f" | grep -q '^ELF' && elf_files+=("$f")
+done < <(find "$root" -type f -print0 | sort -z)
+programs=0 modules=0
+for f in "${elf_files[@]}"; do
+  case "${f#"$root"/}" in
+    usr/bin/velmor | usr/bin/velmor-db) programs=$((programs + 1)) ;;
+    usr/lib/*.so) modules=$((modules + 1)) ;;
+    *) fail "an ELF file the package should not hold: ${f#"$root"/}" ;;
+  esac
+done
+if [ "$programs" -ne 2 ] || [ "$modules" -ne 1 ]; then
+  fail "the package's ELF files are not the two programs and one module: ${elf_files[*]#"$root"/}"
+fi
+# PIE, the stack protector, read-only relocations and immediate binding show
+# in the ELF files. Two flags do not: the linker drops the CET note that
+# -fcf-protection writes because Debian 12's crti.o has none, and fortified
+# calls appear only where a buffer's size is known when compiling. These two,
+# and the stack protector and stack clash protection, are read from the
+# debug symbols: each compilation's recorded options, and glibc's fortified
+# headers, which are included only under _FORTIFY_SOURCE.
+if command -v hardening-check >/dev/null; then
+  hardening-check --quiet --nofortify --nocfprotection "${elf_files[@]}" ||
+    fail "hardening-check finds a program or the module without PIE, stack protector, RELRO or BIND_NOW"
+else
+  skip "hardening-check is not installed (devscripts): only the debug symbols were read"
+fi
+debug_root=$scratch/dbgsym
+dpkg -x "${dbgsyms[0]}" "$debug_root" || fail "dpkg -x could not unpack the debug symbols"
+for f in "${elf_files[@]}"; do
+  id=$(readelf -n "$f" 2>/dev/null | awk '/Build ID:/ {print $3}')
+  debug=$debug_root/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
+  [ -n "$id" ] || fail "${f#"$root"/} has no build ID"
+  [ -f "$debug" ] || fail "${f#"$root"/} has no debug file in the dbgsym package (build ID $id)"
+  readelf --debug-dump=line "$debug" 2>/dev/null | grep -E '(string_fortified|stdio2|bits/unistd)\.h' >/dev/null ||
+    fail "${f#"$root"/} was not compiled with _FORTIFY_SOURCE: no fortified glibc header in its debug lines"
+done
+producers=$(find "$debug_root/usr/lib/debug" -type f -name '*.debug' -print0 |
+  xargs -0 -n1 readelf -z -p .debug_str 2>/dev/null | grep -o 'GNU C[^]]*' | sort -u)
+[ -n "$producers" ] || fail "the debug symbols record no compiler options"
+for flag in -fstack-protector-strong -fstack-clash-protection -fcf-protection; do
+  unflagged=$(grep -v -e "$flag" <<<"$producers")
+  [ -z "$unflagged" ] || fail "compiled without $flag: $unflagged"
+done
+echo "hardening: ${elf_files[*]#"$root"/}: PIE, RELRO, BIND_NOW, stack protector, fortify, stack clash and CET protection"
 
 # --- the manual pages ----------------------------------------------------------
 for page in velmor velmor-db; do

@@ -7,6 +7,8 @@
 #include "main_window.h"
 
 #include <QAccessible>
+#include <QAction>
+#include <QMenu>
 #include <QTest>
 
 namespace {
@@ -55,6 +57,7 @@ class tst_Accessibility : public QObject
 private slots:
     void focusableControlsHaveNames_data();
     void focusableControlsHaveNames();
+    void checkMarkItemsAreCheckable();
 };
 
 void tst_Accessibility::focusableControlsHaveNames_data()
@@ -87,6 +90,52 @@ void tst_Accessibility::focusableControlsHaveNames()
     QVERIFY2(unnamed.isEmpty(),
              qPrintable(QStringLiteral("focusable controls without an accessible name:\n  ") +
                         unnamed.join(QStringLiteral("\n  "))));
+}
+
+// The items with a check mark are check boxes to a screen reader, with the
+// mark as their checked state, seen from their menu as well; the other items
+// stay plain menu items.
+void tst_Accessibility::checkMarkItemsAreCheckable()
+{
+    DesktopWindows windows;
+    QVERIFY2(windows.ready(), qPrintable(windows.error()));
+    frmMain* window = windows.openMainWindow();
+    QVERIFY(window);
+    window->mnuPara[3]->trigger();
+    QList<QAction*> items(window->mnuPara.begin() + 1, window->mnuPara.end());
+    items += QList<QAction*>(window->mnuFont.begin(), window->mnuFont.end());
+    for (QAction* item : items) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(item);
+        QVERIFY(node);
+        const QString name = item->text().remove(u'&');
+        QCOMPARE(node->text(QAccessible::Name), name);
+        QCOMPARE(node->role(), QAccessible::CheckBox);
+        QVERIFY2(node->state().checkable, qPrintable(name));
+        QCOMPARE(bool(node->state().checked), item->isChecked());
+        QAccessibleInterface* menu = node->parent();
+        QVERIFY(menu);
+        QCOMPARE(menu->role(), QAccessible::PopupMenu);
+        QCOMPARE(menu->child(menu->indexOfChild(node)), node);
+        // The menu stands below the item that opens it.
+        QAccessibleInterface* opener = menu->parent();
+        QVERIFY(opener);
+        QCOMPARE(opener->role(), QAccessible::MenuItem);
+        auto* itsMenu = qobject_cast<QMenu*>(item->parent());
+        QVERIFY(itsMenu);
+        QCOMPARE(opener->object(), itsMenu->menuAction());
+    }
+    QVERIFY(QAccessible::queryAccessibleInterface(window->mnuPara[3])->state().checked);
+    // Toggling through the screen reader is the menu command.
+    QAccessible::queryAccessibleInterface(window->mnuPara[5])
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(window->mnuPara[5]->isChecked());
+    QVERIFY(!window->mnuPara[3]->isChecked());
+    QAccessibleInterface* fileMenu =
+        QAccessible::queryAccessibleInterface(window->mnuMain[0]->menu());
+    QVERIFY(fileMenu && fileMenu->child(0));
+    QCOMPARE(fileMenu->child(0)->text(QAccessible::Name), QStringLiteral("Print"));
+    QCOMPARE(fileMenu->child(0)->role(), QAccessible::MenuItem);
 }
 
 QTEST_MAIN(tst_Accessibility)

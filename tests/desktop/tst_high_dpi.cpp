@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -166,7 +167,9 @@ private slots:
     void captionsFit();
     void windowIconMatchesDensity();
     void coveredExitButtonIsNeverSeen();
-    void optionCirclesDrawWhole();
+    void optionsDrawWhole();
+    void focusIsSeen_data();
+    void focusIsSeen();
 };
 
 void tst_HighDpi::initTestCase()
@@ -329,8 +332,9 @@ void tst_HighDpi::coveredExitButtonIsNeverSeen()
 }
 
 // Each option's circle lies wholly inside its control: the rows of device
-// pixels above and below the circle show only the background.
-void tst_HighDpi::optionCirclesDrawWhole()
+// pixels above and below the circle show only the background; and its
+// caption is drawn whole.
+void tst_HighDpi::optionsDrawWhole()
 {
     DesktopWindows windows;
     QVERIFY2(windows.ready(), qPrintable(windows.error()));
@@ -358,7 +362,78 @@ void tst_HighDpi::optionCirclesDrawWhole()
                                         .arg(row)));
             }
         }
+        // The caption ends a device pixel before the passage-number list
+        // beside it and before its own right edge.
+        const int listAt = window->cboSection->x() - option->x();
+        const int room = int(std::min(listAt, option->width()) * ratio);
+        const QColor text = option->palette().color(QPalette::WindowText);
+        const QColor paper(background);
+        // A pixel nearer the text's colour than the background's is ink.
+        const auto ink = [&](QRgb p) {
+            const auto distance = [&](const QColor& c) {
+                return std::abs(qRed(p) - c.red()) + std::abs(qGreen(p) - c.green()) +
+                       std::abs(qBlue(p) - c.blue());
+            };
+            return distance(text) < distance(paper);
+        };
+        int rightmost = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (ink(image.pixel(x, y)))
+                    rightmost = std::max(rightmost, x);
+            }
+        }
+        QVERIFY2(rightmost >= 0, qPrintable(option->text() + QStringLiteral(" draws no caption")));
+        QVERIFY2(rightmost < room - 1,
+                 qPrintable(QStringLiteral("\"%1\" is drawn to device column %2, the list or the "
+                                           "control's edge at %3 (ratio %4)")
+                                .arg(option->text())
+                                .arg(rightmost)
+                                .arg(room)
+                                .arg(ratio)));
     }
+}
+
+// A control that has the keys shows it, however it got them: its picture
+// with the focus differs from its picture without.
+void tst_HighDpi::focusIsSeen_data()
+{
+    QTest::addColumn<QString>("menu"); // the menu item that opens the window; "" for the main one
+    QTest::addColumn<QString>("control"); // the control that takes the focus
+    QTest::addColumn<int>("reason");
+    QTest::newRow("scroll bar, by Tab") << ""
+                                        << "hsbVelmor" << int(Qt::TabFocusReason);
+    QTest::newRow("scroll bar, by a click") << ""
+                                            << "hsbVelmor" << int(Qt::MouseFocusReason);
+    QTest::newRow("blank strip, by Tab") << ""
+                                         << "StatBar" << int(Qt::BacktabFocusReason);
+    QTest::newRow("headers list, as it opens") << "&All Headers..."
+                                               << "lstAll" << -1;
+}
+
+void tst_HighDpi::focusIsSeen()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, control);
+    QFETCH(int, reason);
+    DesktopWindows windows;
+    QVERIFY2(windows.ready(), qPrintable(windows.error()));
+    frmMain* main = windows.openMainWindow();
+    QVERIFY(main);
+    QWidget* window = menu.isEmpty() ? main : windows.openFromMenu(menu);
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QWidget* focused = find(window, control);
+    QVERIFY(focused);
+    if (reason >= 0)
+        focused->setFocus(Qt::FocusReason(reason));
+    QTRY_COMPARE(QApplication::focusWidget(), focused);
+    const QImage withFocus = focused->grab().toImage();
+    focused->clearFocus();
+    QTRY_VERIFY(!focused->hasFocus());
+    const QImage withoutFocus = focused->grab().toImage();
+    QVERIFY2(withFocus != withoutFocus,
+             qPrintable(describeWidget(focused) + QStringLiteral(" shows no sign of the focus")));
 }
 
 QTEST_MAIN(tst_HighDpi)

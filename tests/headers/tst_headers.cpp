@@ -2,7 +2,8 @@
 #include "fixtures.h"
 #include "frm_headers.h"
 #include "globals.h"
-#include "passages.h"
+#include "passage_loader.h"
+#include "recordset.h"
 #include "test_windows.h"
 
 #include <QApplication>
@@ -97,6 +98,8 @@ private slots:
     void fillingAgainReplacesTheRows();
     void jump_data();
     void jump();
+    void firstKeyMovesFromTheShownPassage_data();
+    void firstKeyMovesFromTheShownPassage();
     void enterWithoutASelection_data();
     void enterWithoutASelection();
     void closing_data();
@@ -356,6 +359,48 @@ void TestHeaders::jump()
     QCOMPARE(main->redraws, redraws);
     QCOMPARE(main->currentCounter(), redraws.isEmpty() ? 20 : redraws.last());
     QTRY_VERIFY(window.isNull());
+}
+
+void TestHeaders::firstKeyMovesFromTheShownPassage_data()
+{
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("current");  // the current row before the key
+    QTest::addColumn<int>("selected"); // the row the key selects
+    // The standard book lists 155 rows; a page of the list holds some rows.
+    QTest::newRow("Down from the opening") << 1 << int(Qt::Key_Down) << 0 << 1;
+    QTest::newRow("Home from the opening") << 1 << int(Qt::Key_Home) << 0 << 0;
+    QTest::newRow("End from the opening") << 1 << int(Qt::Key_End) << 0 << 154;
+    QTest::newRow("Down from Arabic 40") << 41 << int(Qt::Key_Down) << 40 << 41;
+    QTest::newRow("Up from Arabic 40") << 41 << int(Qt::Key_Up) << 40 << 39;
+    QTest::newRow("Up from Persian 1") << 74 << int(Qt::Key_Up) << 73 << 72;
+    QTest::newRow("Home from a closing paragraph") << 157 << int(Qt::Key_Home) << 154 << 0;
+}
+
+// The row of the shown passage is current but not selected, and the first
+// key moves from it: no key is spent on making a row current.
+void TestHeaders::firstKeyMovesFromTheShownPassage()
+{
+    QFETCH(int, shown);
+    QFETCH(int, key);
+    QFETCH(int, current);
+    QFETCH(int, selected);
+
+    const auto main = openBook(standardBookRows());
+    QVERIFY(main);
+    main->recordset().findFirst(QStringLiteral("mycounter = %1").arg(shown));
+    const QPointer<frmHeaders> window = showHeaders(*main);
+    QListWidget& list = listOf(*window);
+    QCOMPARE(list.currentRow(), current);
+    QCOMPARE(list.selectedItems().size(), 0);
+    QVERIFY(window->testAttribute(Qt::WA_KeyboardFocusChange));
+
+    QTest::keyClick(&list, Qt::Key(key));
+    QCOMPARE(list.currentRow(), selected);
+    QCOMPARE(list.selectedItems(), QList<QListWidgetItem*>{list.item(selected)});
+    // Page Down from there moves a whole page on, not to the next row.
+    QTest::keyClick(&list, Qt::Key_PageDown);
+    QVERIFY(list.currentRow() == 154 || list.currentRow() > selected + 1);
 }
 
 void TestHeaders::enterWithoutASelection_data()

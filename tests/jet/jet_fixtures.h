@@ -3,8 +3,8 @@
 // Small Jet files written by the project's writer, and the few raw-byte facts
 // the damage tests need to break them in a chosen place.
 
+#include "book_table.h"
 #include "jet_reader.h"
-#include "jet_writer.h"
 
 #include <QFile>
 #include <QTest>

@@ -7,3 +7,4 @@ int runWrittenFileTests(int argc, char** argv);
 int runLoadTests(int argc, char** argv);
 int runDamageTests(int argc, char** argv);
 int runDumpCommandTests(int argc, char** argv);
+int runAccessFileTests(int argc, char** argv);

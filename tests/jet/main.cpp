@@ -12,5 +12,6 @@ int main(int argc, char** argv)
     failures += runLoadTests(argc, argv);
     failures += runDamageTests(argc, argv);
     failures += runDumpCommandTests(argc, argv);
+    failures += runAccessFileTests(argc, argv);
     return failures == 0 ? 0 : 1;
 }

@@ -51,6 +51,8 @@ inline QString cellText(const JetValue& v)
                 return QString::number(double(x.tenThousandths) / 10000.0, 'f', 4);
             else if constexpr (std::is_same_v<T, JetDate>)
                 return jetDateText(x);
+            else if constexpr (std::is_same_v<T, JetDecimal>)
+                return jetDecimalText(x); // as mdb-export, to the column's scale
             else if constexpr (std::is_same_v<T, QString>)
                 return x.left(x.indexOf(QChar(0))); // mdb-export stops at a NUL
             else

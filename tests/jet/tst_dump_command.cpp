@@ -2,6 +2,7 @@
 // velmor-db tables and dump as a user runs them: the output formats, and a
 // message on stderr with a non-zero exit for each failure.
 
+#include "command_runs.h"
 #include "jet_fixtures.h"
 #include "jet_tests.h"
 
@@ -9,32 +10,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+
+using namespace commands;
 using namespace fixtures;
 
 namespace {
-
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run velmorDb(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(VELMOR_BINARY_DIR "/tools/velmor-db"), args);
-    Run r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
 
 JetTableData notes()
 {
@@ -131,6 +116,97 @@ private slots:
         QCOMPARE(r.out, QByteArray("[]\n"));
         r = velmorDb({QStringLiteral("dump"), path, QStringLiteral("tblMain")});
         QCOMPARE(r.out, QByteArray("mycounter\tid\theader\tbody\n"));
+    }
+
+    // Help and version on stdout; an unknown command is named before the usage.
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("out"); // how stdout begins
+        QTest::addColumn<QByteArray>("err"); // how stderr begins
+        const QByteArray usage("usage: velmor-db build SOURCE OUT.MDB [--jet3|--jet4]\n");
+        QTest::newRow("help") << QStringList{"--help"} << 0 << usage << QByteArray();
+        QTest::newRow("help of a command")
+            << QStringList{"dump", "--help"} << 0 << usage << QByteArray();
+        QTest::newRow("version") << QStringList{"--version"} << 0 << QByteArray("velmor-db 1.")
+                                 << QByteArray();
+        QTest::newRow("unknown command") << QStringList{"frob"} << 2 << QByteArray()
+                                         << "velmor-db: unknown command \"frob\"\n" + usage;
+        QTest::newRow("no command") << QStringList{} << 2 << QByteArray() << usage;
+        QTest::newRow("-- ends the options")
+            << QStringList{"tables", "--", "--system"} << 1 << QByteArray()
+            << QByteArray("velmor-db: The file \"--system\" does not exist.\n");
+        QTest::newRow("help after -- is a name")
+            << QStringList{"tables", "--", "--help"} << 1 << QByteArray()
+            << QByteArray("velmor-db: The file \"--help\" does not exist.\n");
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+        const Run r = velmorDb(args);
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(r.out.startsWith(out), r.out.constData());
+        QVERIFY2(r.err.startsWith(err), r.err.constData());
+        QCOMPARE(r.out.isEmpty(), out.isEmpty());
+        QCOMPARE(r.err.isEmpty(), err.isEmpty());
+    }
+
+    // A file name that is not UTF-8 reaches the file as given, and its message
+    // shows the stray byte.
+    void namesThatAreNotUtf8()
+    {
+        QTemporaryDir dir;
+        const QByteArray copy = QFile::encodeName(dir.path()) + "/bad\xff.mdb";
+        const QByteArray bytes = readAll(m_path);
+        FILE* f = std::fopen(copy.constData(), "wb");
+        QVERIFY(f);
+        QCOMPARE(std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), f),
+                 std::size_t(bytes.size()));
+        std::fclose(f);
+        // QTemporaryDir cannot name it to remove it.
+        const auto remove = qScopeGuard([&] { std::remove(copy.constData()); });
+        Run r = velmorDbInShell(dir.path(), QStringLiteral("cd \"$1\" && exec \"$0\" tables "
+                                                           "\"$(printf 'bad\\377.mdb')\""));
+        QCOMPARE(r.err, QByteArray());
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("Notes\n"));
+        r = velmorDbInShell(dir.path(), QStringLiteral("cd \"$1\" && exec \"$0\" dump "
+                                                       "\"$(printf 'gone\\376.mdb')\" Notes"));
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.err, QByteArray("velmor-db: The file \"gone\\xFE.mdb\" does not exist.\n"));
+    }
+
+    // UTF-8 cannot hold a lone surrogate: it prints as \u and its code, apart
+    // from a real U+FFFD, which prints as itself; a pair is one character.
+    void loneSurrogates()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("texts.mdb"));
+        JetTableData t;
+        t.name = QStringLiteral("Texts");
+        t.columns = {{QStringLiteral("t"), JetColumnType::Text, 10}};
+        const auto utf16 = [](const char16_t* s) { return QString::fromUtf16(s); };
+        t.rows = {{utf16(u"a\xD800"
+                         u"b")},
+                  {utf16(u"a\xFFFD"
+                         u"b")},
+                  {utf16(u"a\xDC00")},
+                  {utf16(u"\xD83D\xDE00")}};
+        QString error;
+        QVERIFY2(writeJetDatabase(path, {t}, JetVersion::Jet4, &error), qPrintable(error));
+        Run r = velmorDb({QStringLiteral("dump"), path, t.name});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("t\na\\ud800b\na\xEF\xBF\xBD"
+                                   "b\na\\udc00\n\xF0\x9F\x98\x80\n"));
+        r = velmorDb({QStringLiteral("dump"), path, t.name, QStringLiteral("--json")});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("[\n{\"t\":\"a\\ud800b\"},\n{\"t\":\"a\xEF\xBF\xBD"
+                                   "b\"},\n"
+                                   "{\"t\":\"a\\udc00\"},\n{\"t\":\"\xF0\x9F\x98\x80\"}\n]\n"));
     }
 
     void failures_data()

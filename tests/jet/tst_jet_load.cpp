@@ -6,7 +6,8 @@
 #include "jet_fixtures.h"
 #include "jet_tests.h"
 
-#include "passages.h"
+#include "passage_loader.h"
+#include "recordset.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 using namespace fixtures;
 
 Q_DECLARE_METATYPE(JetVersion)
+Q_DECLARE_METATYPE(JetFieldType)
 
 namespace {
 
@@ -89,6 +91,43 @@ private slots:
         QCOMPARE(stateOf(path), before);
     }
 
+    void otherNumberTypesLoad_data()
+    {
+        QTest::addColumn<JetFieldType>("type");
+        QTest::addColumn<int>("scale");
+        QTest::newRow("decimal") << JetFieldType::Numeric << 0;
+        QTest::newRow("decimal with places") << JetFieldType::Numeric << 2;
+        QTest::newRow("large number") << JetFieldType::LargeNumber << 0;
+        QTest::newRow("currency") << JetFieldType::Currency << 0;
+    }
+    // A book whose mycounter and id are of another number type reads them as
+    // the numbers their text forms give, and opens at its first passage.
+    void otherNumberTypesLoad()
+    {
+        QFETCH(JetFieldType, type);
+        QFETCH(int, scale);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("VELMOR.MDB"));
+        JetTableData book = bookTable(sampleBook());
+        for (int c : {0, 1}) {
+            book.columns[c].type = type;
+            book.columns[c].scale = scale;
+        }
+        QString error;
+        QVERIFY2(writeJetDatabase(path, {book}, JetVersion::Jet4, &error), qPrintable(error));
+
+        std::optional<PassageTable> rows = loadPassageTable(path, error);
+        QVERIFY2(rows, qPrintable(error));
+        Recordset records(std::move(*rows));
+        QCOMPARE(records.position(), qsizetype(0));
+        QCOMPARE(records.field(FieldCounter), FieldValue(1.0));
+        QCOMPARE(records.field(FieldId), FieldValue(200.0));
+        QCOMPARE(records.field(FieldHeader), FieldValue(QStringLiteral("From the Arabic")));
+        records.findFirst(QStringLiteral("id = 3"));
+        QVERIFY(!records.noMatch());
+        QCOMPARE(records.field(FieldCounter), FieldValue(4.0));
+    }
+
     void bigBookLoads_data() { bookLoads_data(); }
     // A book of many pages, read by several threads and joined: every row as
     // written, in counter order, Null counters last, the kinds of text mixed
@@ -99,8 +138,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("VELMOR.MDB"));
         // Jet 3 holds Windows-1252 only: its text beyond Latin-1 is the euro sign.
-        const QString wide = version == JetVersion::Jet3 ? QStringLiteral("€ %1")
-                                                         : QStringLiteral("Σοφία %1");
+        const QString wide =
+            version == JetVersion::Jet3 ? QStringLiteral("€ %1") : QStringLiteral("Σοφία %1");
         std::vector<BookRow> written;
         constexpr int count = 6000;
         for (int i = 0; i < count; ++i) {

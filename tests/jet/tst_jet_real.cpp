@@ -213,7 +213,7 @@ private slots:
             pages.openFile(testdata(file));
             values.start();
             for (const CatalogEntry& e : catalog.tables(rows)) {
-                if (e.table.name != table)
+                if (e.link || e.table.name != table)
                     continue;
                 const TableDef def = catalog.definition(e.definitionPage, e.table.name);
                 const std::vector<bool> none(def.columns.size());
@@ -244,10 +244,7 @@ private slots:
         JetDatabase db;
         QVERIFY2(db.open(testdata(file)), qPrintable(db.errorString()));
         JetTable t;
-        if (!db.readTable(table, t) &&
-            db.errorString().contains(QLatin1String("the calculated value of column")))
-            QSKIP("calculated columns' values are not read yet");
-        QVERIFY2(db.errorString().isEmpty(), qPrintable(db.errorString()));
+        QVERIFY2(db.readTable(table, t), qPrintable(db.errorString()));
     }
 
     void staleRowCounts_data()
@@ -274,8 +271,6 @@ private slots:
             ++read;
             return true;
         });
-        if (!ok && db.errorString().contains(QLatin1String("the calculated value of column")))
-            QSKIP("calculated columns' values are not read yet");
         QVERIFY2(ok, qPrintable(db.errorString()));
         QCOMPARE(read, qint64(rows));
     }

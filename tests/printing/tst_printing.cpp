@@ -128,6 +128,8 @@ private slots:
     void copiesAndOrientation_data();
     void copiesAndOrientation();
     void printsInArialWhateverTheDisplayFont();
+    void namesTheJobAfterTheCaption_data();
+    void namesTheJobAfterTheCaption();
     void printsOnlyWhatFitsTheBox_data();
     void printsOnlyWhatFitsTheBox();
     void failuresPrintNothing_data();
@@ -138,7 +140,7 @@ private slots:
 
 private:
     QString printThroughChooser(const QString& text, int copies,
-                                QPageLayout::Orientation orientation);
+                                QPageLayout::Orientation orientation, QWidget* parent = nullptr);
 
     std::optional<ScopedScriptedPlatform> m_platform;
     std::optional<QTemporaryDir> m_dir;
@@ -148,7 +150,7 @@ void TestPrinting::initTestCase()
 {
     for (const char* tool : {"pdfinfo", "pdftotext", "pdffonts"})
         QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(),
-                 "poppler-utils is not installed: run scripts/setup.sh");
+                 "poppler-utils is not installed: run scripts/setup.sh --tests");
 }
 
 void TestPrinting::init()
@@ -168,11 +170,11 @@ void TestPrinting::cleanup()
 }
 
 QString TestPrinting::printThroughChooser(const QString& text, int copies,
-                                          QPageLayout::Orientation orientation)
+                                          QPageLayout::Orientation orientation, QWidget* parent)
 {
     const QString pdf = m_dir->filePath(QStringLiteral("page.pdf"));
     (*m_platform)->printerAnswers.push_back(PrinterAnswer{pdf, copies, orientation});
-    printPage(platform(), nullptr, text);
+    printPage(parent, text, &platform());
     return pdf;
 }
 
@@ -232,6 +234,38 @@ void TestPrinting::printsInArialWhateverTheDisplayFont()
     for (const QString& font : fonts)
         QVERIFY2(font == QLatin1String("LiberationSans") || font.startsWith(QLatin1String("Arial")),
                  qPrintable(QStringLiteral("font in the PDF: ") + font));
+}
+
+void TestPrinting::namesTheJobAfterTheCaption_data()
+{
+    QTest::addColumn<QString>("caption"); // of the window printed from; empty: none
+    QTest::addColumn<bool>("fromChild");  // asked from a control inside it
+    QTest::addColumn<QString>("title");
+
+    const QString arabic = QStringLiteral("Velmor Words: From the Arabic");
+    QTest::newRow("the main window") << arabic << false << arabic;
+    QTest::newRow("a control in it") << arabic << true << arabic;
+    QTest::newRow("a window without a caption") << QString() << false << QStringLiteral("Velmor");
+}
+
+// The job's name is the PDF's title.
+void TestPrinting::namesTheJobAfterTheCaption()
+{
+    QFETCH(QString, caption);
+    QFETCH(bool, fromChild);
+    QFETCH(QString, title);
+
+    QWidget window;
+    window.setWindowTitle(caption);
+    auto* control = new QWidget(&window);
+    const QString pdf = printThroughChooser(QStringLiteral("A page"), 1, QPageLayout::Portrait,
+                                            fromChild ? control : &window);
+
+    static const QRegularExpression titleLine(QStringLiteral(R"(^Title:[ \t]*(.*)$)"),
+                                              QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = titleLine.match(runTool(QStringLiteral("pdfinfo"), {pdf}));
+    QVERIFY(m.hasMatch());
+    QCOMPARE(m.captured(1).trimmed(), title);
 }
 
 void TestPrinting::printsOnlyWhatFitsTheBox_data()
@@ -301,7 +335,7 @@ void TestPrinting::failuresPrintNothing()
     else
         (*m_platform)->printerAnswers.push_back(PrinterAnswer{pdf, copies, QPageLayout::Portrait});
 
-    printPage(platform(), nullptr, QStringLiteral("Not to be printed"));
+    printPage(nullptr, QStringLiteral("Not to be printed"), &platform());
 
     QCOMPARE((*m_platform)->printerRequests.size(), 1);
     QVERIFY(!QFile::exists(pdf));

@@ -3,7 +3,7 @@
 #include "test_windows.h"
 
 #include "globals.h"
-#include "passages.h"
+#include "recordset.h"
 #include "settings.h"
 
 #include <QApplication>

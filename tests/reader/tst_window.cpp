@@ -5,8 +5,8 @@
 #include "record_navigator.h"
 
 #include "globals.h"
-#include "passages.h"
 #include "maker.h"
+#include "recordset.h"
 #include "twips.h"
 
 #include <QAbstractItemView>
@@ -426,6 +426,44 @@ private slots:
         QTest::keyClick(f.w().txtFind, Qt::Key_N, Qt::AltModifier);
         QTRY_COMPARE(f.platform->messageTexts(),
                      QStringList{QStringLiteral("Please enter some text to first look for.")});
+        QVERIFY(!f.platform->ended());
+    }
+
+    void keysToTheSearchBoxAndTheMenus_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::newRow("page") << "txtVelmor";
+        QTest::newRow("scroll bar") << "hsbVelmor";
+        QTest::newRow("passage-number list") << "cboSection";
+        QTest::newRow("search box itself") << "txtFind";
+    }
+
+    // Ctrl+F takes the focus back to the search box with its text selected;
+    // F10 opens the File menu.
+    void keysToTheSearchBoxAndTheMenus()
+    {
+        QFETCH(QString, from);
+        ReaderFixture f;
+        QVERIFY(f.open());
+        f.w().txtFind->setText(QStringLiteral("lamp"));
+        f.w().txtFind->setCursorPosition(2);
+        auto* start = f.w().findChild<QWidget*>(from);
+        QVERIFY(start);
+        start->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), start);
+        QTest::keyClick(start, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), f.w().txtFind);
+        QCOMPARE(f.w().txtFind->selectedText(), QStringLiteral("lamp"));
+        QCOMPARE(f.w().txtFind->text(), QStringLiteral("lamp"));
+
+        start->setFocus();
+        QTest::keyClick(start, Qt::Key_F10);
+        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+        QCOMPARE(qobject_cast<QMenu*>(QApplication::activePopupWidget())->menuAction(),
+                 f.w().mnuMain[0]);
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QVERIFY(f.platform->messages.isEmpty());
         QVERIFY(!f.platform->ended());
     }
 };

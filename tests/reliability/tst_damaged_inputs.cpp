@@ -4,14 +4,14 @@
 // files that are broken or cannot be written. Whatever the damage, the program
 // shows its messages, ends or goes on, never writes the database, and saves
 // the settings only on the paths that save them.
+#include "book_table.h"
 #include "fixtures.h"
 #include "globals.h"
-#include "jet_writer.h"
 #include "main_window.h"
 #include "maker.h"
-#include "passages.h"
 #include "program_run.h"
 #include "record_navigator.h"
+#include "recordset.h"
 #include "settings.h"
 
 #include <QAction>

@@ -12,9 +12,9 @@
 #include "fixtures.h"
 #include "globals.h"
 #include "main_window.h"
-#include "passages.h"
 #include "program_run.h"
 #include "record_navigator.h"
+#include "recordset.h"
 #include "settings.h"
 #include "walk_model.h"
 

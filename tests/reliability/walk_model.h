@@ -6,7 +6,7 @@
 // the book's rules, not from the program's code, so that the walk checks
 // behaviour and not only self-consistency.
 
-#include "jet_writer.h"
+#include "book_table.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# On a machine where everything is installed, scripts/setup.sh run by an
+# On a machine where everything is installed, scripts/setup.sh, both the
+# set-up to run (no argument) and the one to test (--tests), run by an
 # unprivileged user, and then by root when this test runs as root, must end
 # with status 0, print nothing and leave apt's package lists alone.
 #
@@ -23,15 +24,17 @@ if command -v npm >/dev/null && [ ! -f "$source_dir/tests/node_modules/mdb-reade
   exit 77
 fi
 
-# Runs the set-up with the command prefix given and checks its status and output.
+# Runs both set-ups with the command prefix given and checks their status and output.
 expect_quiet() {
-  local who=$1 out status
+  local who=$1 out status set
   shift
-  out=$("$@" setsid --wait bash "$setup" </dev/null 2>&1)
-  status=$?
-  [ "$status" -eq 0 ] || fail "as $who, setup.sh ended with status $status: $out"
-  [ -z "$out" ] || fail "as $who, setup.sh printed: $out"
-  echo "as $who: status 0, no output"
+  for set in "" --tests; do
+    out=$("$@" setsid --wait bash "$setup" $set </dev/null 2>&1)
+    status=$?
+    [ "$status" -eq 0 ] || fail "as $who, setup.sh $set ended with status $status: $out"
+    [ -z "$out" ] || fail "as $who, setup.sh $set printed: $out"
+    echo "as $who: setup.sh ${set:-(to run)}: status 0, no output"
+  done
 }
 
 if [ "$(id -u)" -ne 0 ]; then

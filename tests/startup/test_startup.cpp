@@ -5,7 +5,7 @@
 #include "frm_splash.h"
 #include "globals.h"
 #include "main_window.h"
-#include "passages.h"
+#include "recordset.h"
 #include "scripted_platform.h"
 #include "settings.h"
 #include "startup.h"
@@ -68,6 +68,7 @@ private slots:
     void cleanup();
 
     void firstRunShowsTheDefaultsAndSavesThemOnClose();
+    void bigBookReadInPartsStartsUp();
     void storedSettingsThatEndStartUp_data();
     void storedSettingsThatEndStartUp();
     void storedBoldOfOneIsKept();
@@ -147,6 +148,33 @@ void StartupTest::firstRunShowsTheDefaultsAndSavesThemOnClose()
     const QString saved = QString::fromUtf8(readFile(iniPath()));
     for (const QString& line : expected)
         QVERIFY2(saved.contains(line), qPrintable(saved));
+}
+
+// A book of many pages is read by several threads while the splash shows and
+// the fonts warm up; the window starts on its first record with every row there.
+void StartupTest::bigBookReadInPartsStartsUp()
+{
+    std::vector<BookRow> rows = standardBookRows();
+    constexpr int extra = 20000;
+    for (int k = 1; k <= extra; ++k)
+        rows.push_back({kStandardBookRows + k, 300 + k, QStringLiteral("Appendix %1").arg(k),
+                        QStringLiteral("Body of appendix passage %1, long enough to fill "
+                                       "pages: %2")
+                            .arg(k)
+                            .arg(QString(120, QLatin1Char('x')))});
+    const QString path = writeBookFile(m_dir->path(), rows);
+    QVERIFY(!path.isEmpty());
+    QVERIFY(QFileInfo(path).size() > 64 * 4096 * 4); // several parts
+
+    m_main = StartUp();
+    QVERIFY(m_main);
+    QCOMPARE((*m_platform)->messageTexts(), QStringList());
+    QCOMPARE(m_main->windowTitle(), QStringLiteral("Velmor Words: From the Arabic"));
+    QCOMPARE(m_main->recordset()->position(), 0);
+    QCOMPARE(m_main->recordset()->recordCount(), qsizetype(kStandardBookRows + extra));
+    m_main->recordset()->moveLast();
+    QCOMPARE(fieldText(m_main->recordset()->field(FieldHeader)),
+             QStringLiteral("Appendix %1").arg(extra));
 }
 
 void StartupTest::storedSettingsThatEndStartUp_data()

@@ -2,7 +2,8 @@
 // The number-reading rule, the field texts, and the criterion parser and LIKE
 // matcher on single field values.
 
-#include "criteria.h"
+#include "criterion.h"
+#include "folded_search.h"
 #include "passages.h"
 #include "tests.h"
 
@@ -30,6 +31,28 @@ QString likeCriterion(const QString& pattern)
 {
     return QStringLiteral("body LIKE '%1'")
         .arg(QString(pattern).replace(u'\'', QStringLiteral("''")));
+}
+
+const char* bodyName(find::SearchBody body)
+{
+    return body == find::SearchBody::Avx2 ? "AVX2" : "portable";
+}
+
+// Runs check once with each search body this processor has, so that the
+// portable body is tried on a processor with AVX2 too; the body chosen for the
+// processor is restored after.
+template <typename Check> void underEachSearchBody(Check check)
+{
+    const find::SearchBody chosen = find::searchBody();
+    for (find::SearchBody body : find::availableSearchBodies()) {
+        QVERIFY(find::useSearchBody(body));
+        check();
+        if (QTest::currentTestFailed()) {
+            qWarning("with the %s search body", bodyName(body));
+            break;
+        }
+    }
+    find::useSearchBody(chosen);
 }
 
 } // namespace
@@ -285,7 +308,7 @@ void TestCriteria::like()
     QFETCH(QString, body);
     QFETCH(bool, matches);
     const Criterion c = Criterion::parse(likeCriterion(pattern));
-    QCOMPARE(c.matches(text(body)), matches);
+    underEachSearchBody([&] { QCOMPARE(c.matches(text(body)), matches); });
 }
 
 void TestCriteria::likeNullBody()
@@ -312,16 +335,27 @@ void TestCriteria::literalAtEveryPlace()
     const Criterion c = Criterion::parse(likeCriterion(u'*' + needle + u'*'));
     QString nearMiss = needle;
     nearMiss[needle.size() / 2] = u'-';
-    for (int length = 0; length < 70; ++length) {
-        for (int place = 0; place + needle.size() <= length; ++place) {
-            QString body(length, u'z');
-            QCOMPARE(c.matches(text(body)), body.contains(needle, Qt::CaseInsensitive));
-            body.replace(place, needle.size(), needle.toUpper());
-            QVERIFY2(c.matches(text(body)), qPrintable(body));
-            body.replace(place, needle.size(), nearMiss);
-            QCOMPARE(c.matches(text(body)), body.contains(needle, Qt::CaseInsensitive));
+    // The same answer from a text kept as Latin-1, where it can be.
+    auto expect = [&c](const QString& body, bool expected) {
+        QVERIFY2(c.matches(text(body)) == expected, qPrintable(body));
+        const QByteArray latin1 = body.toLatin1();
+        if (QString::fromLatin1(latin1) == body)
+            QVERIFY2(c.pattern().matches(QLatin1String(latin1)) == expected, qPrintable(body));
+    };
+    underEachSearchBody([&] {
+        for (int length = 0; length < 70; ++length) {
+            for (int place = 0; place + needle.size() <= length; ++place) {
+                QString body(length, u'z');
+                expect(body, body.contains(needle, Qt::CaseInsensitive));
+                body.replace(place, needle.size(), needle.toUpper());
+                expect(body, true);
+                body.replace(place, needle.size(), nearMiss);
+                expect(body, body.contains(needle, Qt::CaseInsensitive));
+                if (QTest::currentTestFailed())
+                    return;
+            }
         }
-    }
+    });
 }
 
 void TestCriteria::numberCriterion_data()

@@ -4,7 +4,8 @@
 // holds "%1".
 
 #include "jet_writer.h"
-#include "passages.h"
+#include "passage_loader.h"
+#include "recordset.h"
 #include "tests.h"
 
 #include <QDir>

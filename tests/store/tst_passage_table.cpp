@@ -4,8 +4,8 @@
 // rows that match; each also on the table joined from parts of a few rows, as a
 // book read by several threads is.
 
-#include "criteria.h"
-#include "passages.h"
+#include "criterion.h"
+#include "recordset.h"
 #include "tests.h"
 
 #include <QTest>

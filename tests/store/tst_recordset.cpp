@@ -3,8 +3,9 @@
 // back from Jet 3 and Jet 4 files written by the project's writer: every test runs
 // once for each source.
 
-#include "jet_writer.h"
-#include "passages.h"
+#include "book_table.h"
+#include "passage_loader.h"
+#include "recordset.h"
 #include "tests.h"
 
 #include <QTemporaryDir>

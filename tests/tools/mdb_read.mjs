@@ -3,7 +3,8 @@
 // with mdbtools, and prints what it finds as JSON on one line:
 //   node mdb_read.mjs FILE          -> {"tables": [every table, system ones too]}
 //   node mdb_read.mjs FILE TABLE    -> {"columns": [{name, type}], "rows": [[...]]}
-// Null stays null; dates are ISO strings in UTC; everything else as the package gives it.
+// Null stays null; dates are ISO strings in UTC; a 64-bit integer (Large Number)
+// its decimal text; everything else as the package gives it.
 import MDBReader from "mdb-reader";
 import { readFileSync } from "node:fs";
 
@@ -20,7 +21,8 @@ try {
         const rows = t.getData().map((r) =>
             names.map((n) => (r[n] instanceof Date ? r[n].toISOString() : r[n]))
         );
-        console.log(JSON.stringify({ rowCount: t.rowCount, columns, rows }));
+        const bigIntAsText = (key, value) => (typeof value === "bigint" ? value.toString() : value);
+        console.log(JSON.stringify({ rowCount: t.rowCount, columns, rows }, bigIntAsText));
     }
 } catch (e) {
     console.error(`mdb_read: ${e.message}`);

@@ -42,7 +42,7 @@ QString mdbReaderMissing()
         return QStringLiteral("node is not installed");
     if (!QFile::exists(kSourceDir + QStringLiteral("/tests/node_modules/mdb-reader/package.json")))
         return QStringLiteral("mdb-reader is not installed in tests/node_modules "
-                              "(scripts/setup.sh installs it)");
+                              "(scripts/setup.sh --tests installs it)");
     return {};
 }
 

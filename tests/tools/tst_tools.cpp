@@ -4,8 +4,8 @@
 // mdb-tables, mdb-schema) and npm's mdb-reader (run by mdb_read.mjs).
 
 #include "book_source.h"
+#include "book_table.h"
 #include "fixtures.h"
-#include "jet_writer.h"
 #include "readers.h"
 
 #include <QDir>
@@ -15,12 +15,17 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+
+#include <dirent.h>
 
 Q_DECLARE_METATYPE(JetVersion)
 Q_DECLARE_METATYPE(std::vector<BookRow>)
@@ -131,6 +136,7 @@ private slots:
     void mdbReaderRoundTrip();
     void columnTypes_data() { versions(); }
     void columnTypes();
+    void decimalAndLargeNumber();
     void catalog_data() { versions(); }
     void catalog();
     void pageStructure_data() { versions(); }
@@ -150,6 +156,8 @@ private slots:
     void buildCommandRefusesBrokenUtf8_data();
     void buildCommandRefusesBrokenUtf8();
     void buildCommandReportsFailedRead();
+    void buildCommandNamesThatAreNotUtf8();
+    void buildCommandOptionsEnd();
     void buildCommandFromPipe_data();
     void buildCommandFromPipe();
     void buildOntoFailingDisk_data();
@@ -359,6 +367,36 @@ void TestTools::columnTypes()
         QJsonArray{false, 0, 32767, 7, "-3.0000", 2, 3, "1900-01-01T00:00:00.000Z", "", "", true},
         QJsonArray{false, QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue(),
                    QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue(), false}};
+    compareRead(read.value("rows").toArray(), expected);
+}
+
+// Decimal and Large Number columns (Jet 4 only) as the other readers read them.
+void TestTools::decimalAndLargeNumber()
+{
+    JetTableData t;
+    t.name = QStringLiteral("tblNumbers");
+    JetColumn amount{"amount", JetColumnType::Numeric, 0};
+    amount.scale = 2;
+    t.columns = {amount, {"big", JetColumnType::LargeNumber, 0}};
+    t.rows = {{qint64(12345), qint64(9007199254740993)},
+              {qint64(-7), std::numeric_limits<qint64>::min()},
+              {std::monostate{}, std::monostate{}}};
+    const QString path = m_dir.filePath(QStringLiteral("numbers.mdb"));
+    QString error;
+    QVERIFY2(writeJetDatabase(path, {t}, JetVersion::Jet4, &error), qPrintable(error));
+
+    const ToolRun dump = runTool(velmorDb(), {"dump", path, t.name});
+    QCOMPARE(dump.exitCode, 0);
+    QCOMPARE(dump.out, QByteArray("amount\tbig\n12345.00\t9007199254740993\n"
+                                  "-7.00\t-9223372036854775808\n\\N\t\\N\n"));
+
+    REQUIRE_MDB_READER();
+    QString failure;
+    const QJsonObject read = mdbReader(path, t.name, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const QJsonArray expected = {QJsonArray{"12345.00", "9007199254740993"},
+                                 QJsonArray{"-7.00", "-9223372036854775808"},
+                                 QJsonArray{QJsonValue(), QJsonValue()}};
     compareRead(read.value("rows").toArray(), expected);
 }
 
@@ -643,6 +681,22 @@ void TestTools::writerErrors_data()
     QTest::newRow("number out of range") << JetVersion::Jet4 << std::vector<JetTableData>{range}
                                          << "table tblMain, row 1, column id: 1099511627776 is out "
                                             "of range for a Long Integer column";
+    JetTableData decimals;
+    decimals.name = QStringLiteral("tblDecimals");
+    decimals.columns = {{"amount", JetColumnType::Numeric, 0}};
+    QTest::newRow("decimal in jet3") << JetVersion::Jet3 << std::vector<JetTableData>{decimals}
+                                     << "table tblDecimals, column amount: a Decimal column "
+                                        "cannot be written in a Jet 3 file";
+    decimals.columns[0].scale = 29;
+    QTest::newRow("decimal scale over 28")
+        << JetVersion::Jet4 << std::vector<JetTableData>{decimals}
+        << "table tblDecimals, column amount: a decimal column has 0 to 28 digits after the point";
+    decimals.columns[0].scale = 28;
+    decimals.rows = {{qint64(1)}};
+    QTest::newRow("decimal over 28 digits")
+        << JetVersion::Jet4 << std::vector<JetTableData>{decimals}
+        << "table tblDecimals, row 1, column amount: 1 with 28 digits after the point is out of "
+           "range for a Decimal column";
     JetTableData cells = bookTable({row(1, 1, ok, ok)});
     cells.rows[0].pop_back();
     QTest::newRow("missing cell") << JetVersion::Jet4 << std::vector<JetTableData>{cells}
@@ -892,6 +946,61 @@ void TestTools::buildCommandReportsFailedRead()
         QString::fromUtf8(r.err),
         QStringLiteral("velmor-db: /proc/self/mem: line 1: cannot be read: Input/output error\n"));
     QVERIFY(!QFile::exists(out));
+}
+
+// Source and output names that are not UTF-8 are used as given: the file
+// written has the name asked for, and no other is left.
+void TestTools::buildCommandNamesThatAreNotUtf8()
+{
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    // QTemporaryDir cannot name them to remove them.
+    const auto remove = qScopeGuard([&] {
+        std::remove((folder + "/src\xfe.txt").constData());
+        std::remove((folder + "/out\xff.mdb").constData());
+    });
+    const ToolRun r =
+        runTool(QStringLiteral("/bin/sh"),
+                {"-c",
+                 "cd \"$1\" && printf 'record 1 200\\nheader \"H\"\\nbody \"B\"\\n' > \"$(printf "
+                 "'src\\376.txt')\" && exec \"$0\" build \"$(printf 'src\\376.txt')\" \"$(printf "
+                 "'out\\377.mdb')\"",
+                 velmorDb(), dir.path()});
+    QCOMPARE(r.err, QByteArray());
+    QCOMPARE(r.exitCode, 0);
+    QList<QByteArray> names; // by readdir: QDir leaves out names that are not UTF-8
+    DIR* d = ::opendir(folder.constData());
+    QVERIFY(d);
+    while (const dirent* e = ::readdir(d))
+        if (e->d_name[0] != '.')
+            names << QByteArray(e->d_name);
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    QCOMPARE(names, (QList<QByteArray>{"out\xff.mdb", "src\xfe.txt"}));
+    const ToolRun dump =
+        runTool(QStringLiteral("/bin/sh"),
+                {"-c", "cd \"$1\" && exec \"$0\" dump \"$(printf 'out\\377.mdb')\" tblMain",
+                 velmorDb(), dir.path()});
+    QCOMPARE(dump.out, QByteArray("mycounter\tid\theader\tbody\n1\t200\tH\tB\n"));
+}
+
+// After -- an argument that looks like an option is a file name.
+void TestTools::buildCommandOptionsEnd()
+{
+    QTemporaryDir dir;
+    QFile source(dir.filePath(QStringLiteral("--jet3")));
+    QVERIFY(source.open(QIODevice::WriteOnly));
+    source.write("record 1 200\nheader \"H\"\nbody \"B\"\n");
+    source.close();
+    const QString out = dir.filePath(QStringLiteral("--out.mdb"));
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const ToolRun r = runTool(velmorDb(), {"build", "--", "--jet3", "--out.mdb"});
+    QVERIFY(QDir::setCurrent(kBinaryDir));
+    QCOMPARE(r.err, QByteArray());
+    QCOMPARE(r.exitCode, 0);
+    JetDatabase db;
+    QVERIFY2(db.open(out), qPrintable(db.errorString()));
+    QCOMPARE(db.format(), JetFormat::Jet4);
 }
 
 void TestTools::buildCommandFromPipe_data()

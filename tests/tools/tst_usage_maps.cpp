@@ -4,7 +4,7 @@
 // (velmor-db dump) must all follow to every row. Each row here takes a page of
 // its own, so a table of N rows spans N pages.
 
-#include "jet_writer.h"
+#include "book_table.h"
 #include "readers.h"
 
 #include <QFile>

@@ -27,8 +27,10 @@ DISPLAY = os.environ.get("DISPLAY", "")
 PROGRAM = os.environ.get("VELMOR_PROGRAM", "")
 DB_TOOL = os.environ.get("VELMOR_DB_TOOL", "")
 SAMPLE_BOOK = os.environ.get("VELMOR_SAMPLE_BOOK", "")
-# The printing module, which the program loads from lib/velmor beside itself.
+# The printing module as built, and where an installed program takes it from,
+# seen from the program's folder: a copied program is laid out as installed.
 PRINT_MODULE = os.environ.get("VELMOR_PRINT_MODULE", "")
+INSTALLED_MODULE_DIR = os.environ.get("VELMOR_INSTALLED_MODULE_DIR", "")
 # The window manager that under_openbox.sh started.
 WM_PID = int(os.environ.get("VELMOR_WM_PID", "0"))
 
@@ -297,8 +299,8 @@ class Program:
     """The program started in a scratch directory of its own.
 
     The program file is copied into the scratch directory, so that no book
-    lies beside it, with its printing module in lib/velmor beside it unless
-    print_module is false; the book (a path, or None for none) is put into the
+    lies beside it, with its printing module where an installed program has
+    it unless print_module is false; the book (a path, or None for none) is put into the
     current directory, and the settings file into a private XDG_CONFIG_HOME.
     The data directories are empty ones, so that neither a reader's own
     book nor an installed one stands in for a missing book.
@@ -314,7 +316,7 @@ class Program:
         self.program = os.path.join(self.dir, "bin", "velmor")
         shutil.copy(PROGRAM, self.program)
         if print_module:
-            modules = os.path.join(self.dir, "bin", "lib", "velmor")
+            modules = os.path.normpath(os.path.join(self.dir, "bin", INSTALLED_MODULE_DIR))
             os.makedirs(modules)
             shutil.copy(PRINT_MODULE, modules)
         if book:
@@ -772,16 +774,18 @@ class HeadersList(WindowManagerTest):
         return [item.name for item in listbox
                 if item.getState().contains(pyatspi.STATE_SELECTED)]
 
-    def test_first_key_selects_the_first_row(self):
-        for first_key in ("Down", "Home"):
+    def test_first_key_selects_from_the_row_shown(self):
+        # The page shows the opening paragraph, whose row is the first.
+        for first_key, row, then in (("Down", "1: The Open Door", []),
+                                     ("Home", "-------ARABIC--------", ["Down"])):
             with self.subTest(first_key), Program() as program:
                 self.assertIsNotNone(program.wait_main())
                 window, listbox = self.open_headers(program)
                 self.assertEqual(self.selected(listbox), [])
                 key(first_key)
                 wait_for(lambda: self.selected(listbox), 3)
-                self.assertEqual(self.selected(listbox), ["-------ARABIC--------"])
-                key("Down", "Return")
+                self.assertEqual(self.selected(listbox), [row])
+                key(*then, "Return")
                 self.assertIsNotNone(
                     wait_for(lambda: all(w.id != window.id for w in program.windows()), 5),
                     "Enter on a header did not close the list")
@@ -837,16 +841,45 @@ class ClosingTheMainWindow(WindowManagerTest):
 class Printing(WindowManagerTest):
     """The print command loads its module on the first print."""
 
+    @staticmethod
+    def mapped(program, library):
+        """Whether a library whose file name starts with library is loaded in the program."""
+        with open(f"/proc/{program.pid}/maps", encoding="utf-8", errors="replace") as maps:
+            return any(os.path.basename(line.split()[-1]).startswith(library)
+                       for line in maps if "/" in line)
+
+    @staticmethod
+    def module_folder(program):
+        return os.path.normpath(os.path.join(program.dir, "bin", INSTALLED_MODULE_DIR))
+
     def test_print_opens_the_chooser_or_says_why_it_cannot(self):
-        for name, print_module in (("module beside the program", True), ("no module", False)):
+        # name, module laid out, what is done to its place, the reason shown (None: the chooser)
+        nobody = 65534
+        cases = (
+            ("module beside the program", True, None, None),
+            ("no module", False, None, "No such file"),
+            ("its folder anyone may write", True,
+             lambda p: os.chmod(self.module_folder(p), 0o777), "may be changed by other users"),
+            ("lib/ beside the program another user's", True,
+             lambda p: os.chown(os.path.join(p.dir, "lib"), nobody, nobody),
+             "belongs to another user"),
+        )
+        for name, print_module, plant, reason in cases:
             with self.subTest(name), Program(print_module=print_module) as program:
                 main = program.wait_main()
                 self.assertIsNotNone(main, "the main window did not appear:\n" + program.output())
+                for library in ("libQt6PrintSupport", "libvelmor-print"):
+                    self.assertFalse(self.mapped(program, library), f"{library} is loaded at start-up")
+                if plant:
+                    if os.geteuid() != 0 and "another user" in name:
+                        self.skipTest("giving a folder to another user needs root")
+                    plant(program)
                 key("ctrl+p")
-                if print_module:
+                if reason is None:
                     shown = program.wait_window(lambda w: w.title == "Print" and "DIALOG" in w.types, 10)
                     self.assertIsNotNone(shown, "the printer chooser did not open:\n" + program.output())
                     self.assertIsNone(program.wait_message(1), "a message box came with the chooser")
+                    self.assertTrue(self.mapped(program, "libvelmor-print"), "the module is not loaded")
                     key("Escape")
                 else:
                     shown = program.wait_message(10)
@@ -854,12 +887,68 @@ class Printing(WindowManagerTest):
                     label = find_accessible(program.accessible(), role="label",
                                             name=lambda n: n.startswith("Printing is not available"))
                     self.assertIsNotNone(label, "the message box does not say why nothing prints")
+                    self.assertIn(reason, label.name)
+                    self.assertFalse(self.mapped(program, "libvelmor-print"), "a refused module was loaded")
                     key("Return")
                 self.assertTrue(wait_for(lambda: all(w.id != shown.id for w in program.windows()), 5),
                                 f"{shown} did not close")
                 self.assertTrue(wait_for(lambda: active_window() == main.id, 5),
                                 "the main window did not get the keys back")
                 self.assertIsNone(program.process.poll(), "the program ended")
+
+    QUEUE = "VelmorPDF"
+
+    @staticmethod
+    def cups_pdf_folders():
+        """Where cups-pdf writes this user's jobs: its Out folder, and the one for anonymous jobs."""
+        out, anonymous = "${HOME}/PDF", "/var/spool/cups-pdf/ANONYMOUS"
+        with contextlib.suppress(OSError), open("/etc/cups/cups-pdf.conf", encoding="utf-8") as conf:
+            for line in conf:
+                words = line.split()
+                if len(words) == 2 and words[0] == "Out":
+                    out = words[1]
+                elif len(words) == 2 and words[0] == "AnonDirName":
+                    anonymous = words[1]
+        out = out.replace("${HOME}", os.path.expanduser("~")).replace("${USER}", os.environ.get("USER", ""))
+        return [out, anonymous]
+
+    def test_the_job_is_named_after_the_caption(self):
+        """The chooser proposes the caption for a file; printed, the job bears it."""
+        if subprocess.run(["lpstat", "-p", self.QUEUE], capture_output=True, check=False,
+                          timeout=30).returncode != 0:
+            self.skipTest(f"no CUPS queue {self.QUEUE}: run scripts/cups-pdf-queue.sh as root")
+        folders = self.cups_pdf_folders()
+
+        def pdfs():
+            return {os.path.join(f, n) for f in folders if os.path.isdir(f)
+                    for n in os.listdir(f) if n.endswith(".pdf")}
+
+        before = pdfs()
+        program, main = self.started()
+        key("ctrl+p")
+        chooser = program.wait_window(lambda w: w.title == "Print" and "DIALOG" in w.types, 10)
+        self.assertIsNotNone(chooser, "the printer chooser did not open:\n" + program.output())
+        dialog = find_accessible(program.accessible(), role="dialog", name="Print")
+        printer = find_accessible(dialog, role="combo box", name=self.QUEUE)
+        self.assertIsNotNone(printer, f"the chooser does not offer {self.QUEUE} first")
+        output = find_accessible(dialog, role="text", name="Output file:")
+        self.assertIsNotNone(output, "the chooser has no output file field")
+        self.assertEqual(os.path.basename(text_of(output)), ARABIC_CAPTION + ".pdf",
+                         "the file proposed for Print to File")
+        key("Return")
+
+        # cups-pdf names the file after the job, each other character an
+        # underscore, and adds what it likes after it (its job number). Other
+        # tests may print to the queue meanwhile.
+        stem = re.sub(r"[^A-Za-z0-9]", "_", ARABIC_CAPTION)
+        new = wait_for(lambda: sorted(p for p in pdfs() - before if os.path.basename(p).startswith(stem)), 60)
+        self.assertIsNotNone(new, f"no PDF named after the caption ({stem}...) in {folders} within 60 s: "
+                                  f"{sorted(pdfs() - before)}")
+        for pdf in new:
+            self.addCleanup(os.remove, pdf)
+        self.assertEqual(len(new), 1, new)
+        title = re.search(r"^Title:[ \t]*\(?(.*?)\)?\s*$", run("pdfinfo", new[0]), re.MULTILINE)
+        self.assertEqual(title and title.group(1), ARABIC_CAPTION, "the PDF's title")
 
 
 # --- no command line -----------------------------------------------------------
@@ -981,6 +1070,388 @@ class LineBreaks(WindowManagerTest):
                 key("ctrl+c")
                 wait_for(lambda: clipboard() == word, 3)
                 self.assertEqual(clipboard(), word)
+
+
+
+# --- on a real desktop, part two ---------------------------------------------
+
+def device_rect(node, scale=1.0):
+    """Where node lies on the screen, in device pixels (AT-SPI speaks in
+    device-independent ones)."""
+    x, y = node.queryComponent().getPosition(pyatspi.DESKTOP_COORDS)
+    w, h = node.queryComponent().getSize()
+    return (round(x * scale), round(y * scale), round(w * scale), round(h * scale))
+
+
+def focused(node):
+    return node.getState().contains(pyatspi.STATE_FOCUSED)
+
+
+def selection_highlight(p):
+    """The blue in which the style marks a selection or a highlighted title;
+    not the grey or blue of letters drawn on white or on blue."""
+    r, g, b = p
+    return b > 150 and 100 < g < 190 and r < 120 and b - r > 80 and g - r > 40 and b - g > 30
+
+
+def ink(p):
+    """The dark of a caption's letters."""
+    return sum(p) < 300
+
+
+def primary_selection():
+    return subprocess.run(["xclip", "-o", "-selection", "primary"], capture_output=True,
+                          text=True, timeout=10, check=False).stdout
+
+
+class RightToLeftPassages(WindowManagerTest):
+    """An Arabic or Persian paragraph stands at the right margin, a Latin one
+    at the left, each on its own, on one page and in the temporary window."""
+
+    ARABIC = "في البدء كانت الكلمة والكلمة كانت عند الطالب الذي يقرأ كل صباح " * 4
+    PERSIAN = "سخن کوتاه"
+    WORD = "کوتاه"
+
+    @staticmethod
+    def paragraph_starts(text_node):
+        """The x of the first character of each paragraph with text, and
+        whether its text is right to left."""
+        text = text_node.queryText()
+        whole = text.getText(0, text.characterCount)
+        starts, offset = [], 0
+        for paragraph in whole.split("\n"):
+            if paragraph.strip():
+                x = text.getCharacterExtents(offset, pyatspi.DESKTOP_COORDS)[0]
+                rtl = "\u0600" <= paragraph.strip()[0] <= "\u06ff"
+                starts.append((x, rtl))
+            offset += len(paragraph) + 1
+        return starts
+
+    def check_margins(self, text_node, where, right_to_left=2):
+        starts = self.paragraph_starts(text_node)
+        left = [x for x, rtl in starts if not rtl]
+        right = [x for x, rtl in starts if rtl]
+        self.assertTrue(left and len(right) == right_to_left, f"{where}: paragraphs {starts}")
+        width = text_node.queryComponent().getSize()[0]
+        self.assertLessEqual(max(left) - min(left), 2, f"{where}: Latin paragraphs {starts}")
+        self.assertLessEqual(max(right) - min(right), 3,
+                             f"{where}: right-to-left paragraphs do not share the right margin: "
+                             f"{starts}")
+        self.assertGreater(min(right) - max(left), width * 0.6,
+                           f"{where}: right-to-left paragraphs are not at the right margin: {starts}")
+
+    def test_each_paragraph_stands_at_its_own_margin(self):
+        book = make_book(book_source(self.ARABIC, self.PERSIAN, "Latin after it"))
+        # Black on white, so that only the highlight is blue.
+        program, main = self.started(book=book, settings="[Settings]\nParagraphsPerPage=4\n"
+                                                          "ForeColor=0\nBackColor=16777215\n")
+        app = program.accessible()
+        page = find_accessible(app, role="text", name="Passage text")
+        self.check_margins(page, "main window")
+
+        # The found word is selected and highlighted where it stands.
+        search_box = find_accessible(app, role="text", name="Text to look for")
+        search_box.queryEditableText().setTextContents(self.WORD)
+        search_box.queryComponent().grabFocus()
+        key("Return")
+        text = page.queryText()
+        self.assertTrue(wait_for(lambda: text.getNSelections() == 1, 3), "nothing was selected")
+        start, end = text.getSelection(0)
+        self.assertEqual(text.getText(start, end), self.WORD)
+        self.check_margins(page, "page of the found word", right_to_left=1)
+        # The word lies between the cursor places before and after it, in
+        # whichever order its direction puts them.
+        places = [text.getCharacterExtents(i, pyatspi.DESKTOP_COORDS)[0]
+                  for i in range(start, end + 1)]
+        word_left, word_right = min(places), max(places)
+        image = grab(device_rect(page))
+        columns = [x for x in range(image.width) for y in range(0, image.height, 2)
+                   if selection_highlight(image.getpixel((x, y)))]
+        self.assertTrue(columns, "the found word is not highlighted")
+        px = device_rect(page)[0]
+        self.assertLessEqual(abs(px + min(columns) - word_left), 4,
+                             f"the highlight starts at {px + min(columns)}, the word at {word_left}")
+        self.assertLessEqual(abs(px + max(columns) + 1 - word_right), 4,
+                             f"the highlight ends at {px + max(columns) + 1}, the word at {word_right}")
+
+        key("ctrl+n")
+        self.assertIsNotNone(program.wait_title("Temporary Window", 10))
+        scratch = wait_for(lambda: find_accessible(program.accessible(), role="text",
+                                                   name="Page text"), 5)
+        self.assertIsNotNone(scratch)
+        self.check_margins(scratch, "temporary window", right_to_left=1)
+
+
+class FocusShown(WindowManagerTest):
+    """A control that has the keys shows it, at every scale."""
+
+    SCALES = ["1", "1.5", "2"]
+
+    def test_scroll_bar_and_headers_list_show_the_focus(self):
+        for scale in self.SCALES:
+            with self.subTest(scale=scale), Program(env={"QT_SCALE_FACTOR": scale}) as program:
+                self.assertIsNotNone(program.wait_main())
+                app = program.accessible()
+                # Shift+Tab from the search box reaches the blank strip, Tab
+                # from there the scroll bar.
+                for name, role, keys in (("Blank strip", None, "shift+Tab"),
+                                         ("Passage counter", "scroll bar", "Tab")):
+                    with self.subTest(name):
+                        control = find_accessible(app, role=role, name=name)
+                        rect = device_rect(control, float(scale))
+                        without = grab(rect)
+                        for _ in range(15):
+                            if focused(control):
+                                break
+                            key(keys)
+                        self.assertTrue(focused(control), f"{keys} never reached {name}")
+                        time.sleep(0.3)
+                        self.assertNotEqual(grab(rect).tobytes(), without.tobytes(),
+                                            f"{name} has the keys and shows nothing of it")
+
+                key("ctrl+h")
+                self.assertIsNotNone(program.wait_title(HeadersList.TITLE, 10))
+                frame = wait_for(lambda: find_accessible(program.accessible(),
+                                                         name=HeadersList.TITLE), 5)
+                listbox = find_accessible(frame, role="list")
+                self.assertTrue(wait_for(lambda: focused(listbox), 5), "the list has no focus")
+                rect = device_rect(listbox, float(scale))
+                time.sleep(0.3)
+                with_focus = grab(rect)
+                key("Tab")
+                self.assertTrue(wait_for(lambda: not focused(listbox), 3))
+                time.sleep(0.3)
+                self.assertNotEqual(grab(rect).tobytes(), with_focus.tobytes(),
+                                    "the list has the keys as it opens and shows nothing of it")
+
+
+class MenuBarByKeyboard(WindowManagerTest):
+    @staticmethod
+    def highlighted_titles(app):
+        bar = find_accessible(app, role="menu bar")
+        titles = []
+        for title in bar:
+            image = grab(device_rect(title))
+            if count_pixels(image, selection_highlight) > 20:
+                titles.append(title.name)
+        return titles
+
+    def test_alt_highlights_a_title_and_f10_opens_the_first_menu(self):
+        program, main = self.started()
+        app = program.accessible()
+        self.assertEqual(self.highlighted_titles(app), [])
+        for keys, title in (("alt", "File"), ("Right", "Edit"), ("Right", "View"),
+                            ("Left", "Edit")):
+            with self.subTest(keys):
+                key(keys)
+                self.assertTrue(wait_for(lambda: self.highlighted_titles(app) == [title], 3),
+                                f"after {keys}: highlighted {self.highlighted_titles(app)}")
+        key("alt")
+        self.assertTrue(wait_for(lambda: self.highlighted_titles(app) == [], 3))
+
+        key("F10")
+        item = wait_for(lambda: find_accessible(program.accessible(), role="menu item",
+                                                name="Exit"), 5)
+        self.assertIsNotNone(item, "F10 opened no menu")
+        self.assertTrue(wait_for(lambda: item.getState().contains(pyatspi.STATE_SHOWING), 3),
+                        "F10 did not open the File menu")
+        key("x")  # E&xit
+        self.assertEqual(program.wait_exit(), 0, "the File menu's Exit did not end the program")
+        self.assertIn("[Settings]", program.settings())
+
+
+class SearchBoxKey(WindowManagerTest):
+    def test_ctrl_f_returns_to_the_search_box_with_its_text_selected(self):
+        program, main = self.started()
+        app = program.accessible()
+        search_box = find_accessible(app, role="text", name="Text to look for")
+        page = find_accessible(app, role="text", name="Passage text")
+        type_text("Door")
+        key("Return")
+        self.assertTrue(wait_for(lambda: focused(page), 3), "the search did not leave the page the keys")
+        key("ctrl+f")
+        self.assertTrue(wait_for(lambda: focused(search_box), 3), "Ctrl+F did not reach the search box")
+        text = search_box.queryText()
+        self.assertEqual(text.getNSelections(), 1)
+        self.assertEqual(text.getSelection(0), (0, 4))
+        type_text("Well")
+        self.assertEqual(text_of(search_box), "Well")
+        self.assertTrue(page_text(app).startswith("1. The Open Door"), "the page changed")
+
+
+class HeadersFirstKey(WindowManagerTest):
+    # keys on the scroll bar before the list opens, the first key in the list,
+    # and which row it selects (a test on the list's rows)
+    CASES = [
+        ("End from the opening", [], "End", lambda rows, i: i == len(rows) - 1),
+        ("Page Down from the opening", [], "Next", lambda rows, i: i > 2),
+        ("Down from passage 3", ["Right"] * 3, "Down", lambda rows, i: rows[i].startswith("4: ")),
+        ("Up from passage 3", ["Right"] * 3, "Up", lambda rows, i: rows[i].startswith("2: ")),
+    ]
+
+    def test_first_key_moves_from_the_passage_shown(self):
+        for name, moves, first_key, expected in self.CASES:
+            with self.subTest(name), Program() as program:
+                self.assertIsNotNone(program.wait_main())
+                if moves:
+                    bar = find_accessible(program.accessible(), role="scroll bar",
+                                          name="Passage counter")
+                    bar.queryComponent().grabFocus()
+                    time.sleep(0.3)
+                    key(*moves)
+                    self.assertTrue(wait_for(lambda: page_text(program.accessible()).startswith(
+                        "3. "), 3))
+                key("ctrl+h")
+                self.assertIsNotNone(program.wait_title(HeadersList.TITLE, 10))
+                frame = wait_for(lambda: find_accessible(program.accessible(),
+                                                         name=HeadersList.TITLE), 5)
+                listbox = find_accessible(frame, role="list")
+                rows = [item.name for item in listbox]
+                key(first_key)
+                wait_for(lambda: HeadersList.selected(listbox), 3)
+                selected = HeadersList.selected(listbox)
+                self.assertEqual(len(selected), 1, f"{first_key} selected {selected}")
+                index = rows.index(selected[0])
+                self.assertTrue(expected(rows, index), f"{first_key} selected row {index}: {selected}")
+
+
+class OnTheScreen(WindowManagerTest):
+    """At a scale that makes the windows larger than the screen, none starts
+    off it: a larger one stands at its top-left corner."""
+
+    WINDOWS = [
+        ("main window", [], None),
+        ("options", ["ctrl+o"], "Options"),
+        ("all headers", ["ctrl+h"], HeadersList.TITLE),
+        ("temporary window", ["ctrl+n"], "Temporary Window"),
+        ("About box", ["alt+h", "a"], "About..."),
+    ]
+
+    # The frame is drawn in the screen's pixels and the program places its
+    # windows in device-independent ones: a pixel of those is the tolerance.
+    SCALE = 3
+
+    def test_windows_larger_than_the_screen_start_at_its_corner(self):
+        width, height = screen_size()
+        slack = self.SCALE
+        with Program(env={"QT_SCALE_FACTOR": str(self.SCALE)}) as program:
+            main = program.wait_main(30)
+            self.assertIsNotNone(main, "the main window did not appear:\n" + program.output())
+            larger_seen = False
+            for name, keys, title in self.WINDOWS:
+                with self.subTest(name):
+                    program.activate(main)
+                    window = main
+                    if keys:
+                        key(*keys)
+                        window = program.wait_title(title, 10)
+                        self.assertIsNotNone(window, f"{name} did not open")
+                    window = wait_for(lambda: Centring.settled(window), 5) or Window(window.id)
+                    x, y, w, h = window.frame
+                    larger_seen = larger_seen or w > width or h > height
+                    self.assertGreaterEqual(x, -slack, f"{name}: frame {window.frame} starts off the screen")
+                    self.assertGreaterEqual(y, -slack, f"{name}: frame {window.frame} starts off the screen")
+                    if w > width:
+                        self.assertLessEqual(abs(x), slack,
+                                             f"{name}: frame {window.frame} is wider than the screen")
+                    if h > height:
+                        self.assertLessEqual(abs(y), slack,
+                                             f"{name}: frame {window.frame} is taller than the screen")
+                    if keys:
+                        key("Escape")
+                        wait_for(lambda: all(v.id != window.id for v in program.windows()), 5)
+            self.assertTrue(larger_seen, "no window was larger than the screen")
+
+
+class SmallThings(WindowManagerTest):
+    def test_persian_label_is_whole_at_every_scale(self):
+        for scale in ("1", "1.25", "1.5", "1.75", "2"):
+            with self.subTest(scale), Program(env={"QT_SCALE_FACTOR": scale}) as program:
+                self.assertIsNotNone(program.wait_main())
+                time.sleep(0.5)
+                app = program.accessible()
+                f = float(scale)
+                list_left = device_rect(find_accessible(app, role="combo box",
+                                                        name="Passage number"), f)[0]
+                for name in ("Arabic", "Persian"):
+                    x, y, w, h = device_rect(find_accessible(app, role="radio button", name=name), f)
+                    room = min(w, list_left - x)
+                    image = grab((x, y, room, h))
+                    columns = [c for c in range(image.width) for r in range(image.height)
+                               if ink(image.getpixel((c, r)))]
+                    self.assertTrue(columns, f"{name}: no caption drawn")
+                    self.assertLess(max(columns), room - 1,
+                                    f"{name}: the caption runs to the list or the edge "
+                                    f"(column {max(columns)} of {room})")
+
+    def test_fatal_message_has_an_icon_and_the_address_whole(self):
+        with Program(book=None) as program:
+            # The first message belongs to the main window and shows its icon.
+            first = program.wait_message()
+            self.assertIsNotNone(first, "no message box")
+            program_icon = run("xprop", "-id", hex(first.id), "_NET_WM_ICON")
+            self.assertIn("Icon (", program_icon)
+            key("Return")
+            box = wait_for(lambda: next((w for w in program.windows() if w.title == "Velmor" and
+                                         "DIALOG" in w.types and find_accessible(
+                                             program.accessible(), role="label",
+                                             name=lambda n: n.startswith("Error: "))), None), 10)
+            self.assertIsNotNone(box, "no fatal message")
+            self.assertEqual(run("xprop", "-id", hex(box.id), "_NET_WM_ICON"), program_icon,
+                             "the fatal message does not show the program's icon")
+            label = find_accessible(program.accessible(), role="label",
+                                    name=lambda n: n.startswith("Error: "))
+            self.assertIn("help@lanternfield-press.example", label.name)
+            # The lines of the text, as bands of ink: the last one holds the
+            # whole address, not the part after its hyphen.
+            image = grab(device_rect(label))
+            bands, inside = [], False
+            for row in range(image.height):
+                columns = [c for c in range(image.width) if ink(image.getpixel((c, row)))]
+                if columns and not inside:
+                    bands.append([min(columns), max(columns)])
+                elif columns:
+                    bands[-1] = [min(bands[-1][0], min(columns)), max(bands[-1][1], max(columns))]
+                inside = bool(columns)
+            widths = [right - left + 1 for left, right in bands]
+            self.assertGreater(widths[-1], 0.4 * max(widths),
+                               f"the last line is short, the address broken: line widths {widths}")
+            key("Return")
+            self.assertEqual(program.wait_exit(), 0)
+
+    def test_check_mark_items_are_checkable(self):
+        program, main = self.started()
+        key("alt+t", "p")
+        app = program.accessible()
+        one = wait_for(lambda: find_accessible(app, name="1", role="check box"), 5)
+        self.assertIsNotNone(one, "the passages-per-page items are not check boxes")
+        self.assertTrue(one.getState().contains(pyatspi.STATE_CHECKED))
+        two = find_accessible(app, name="2", role="check box")
+        self.assertIsNotNone(two)
+        self.assertFalse(two.getState().contains(pyatspi.STATE_CHECKED))
+        key("Escape", "Escape")
+        key("alt+t", "f")
+        small = wait_for(lambda: find_accessible(program.accessible(), name="Small",
+                                                 role="check box"), 5)
+        self.assertIsNotNone(small, "the font-size items are not check boxes")
+
+    # Qt's text box leaves the primary selection alone when the program
+    # selects in it; this keeps it so.
+    def test_found_text_leaves_the_primary_selection_alone(self):
+        program, main = self.started()
+        owner = subprocess.Popen(["xclip", "-i", "-selection", "primary", "-loops", "1"],
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        owner.communicate(b"the reader's own words", timeout=10)
+        self.assertTrue(wait_for(lambda: True, 0.3))
+        type_text("Door")
+        key("Return")
+        page = find_accessible(program.accessible(), role="text", name="Passage text")
+        text = page.queryText()
+        self.assertTrue(wait_for(lambda: text.getNSelections() == 1, 3), "nothing was found")
+        start, end = text.getSelection(0)
+        self.assertEqual(text.getText(start, end), "Door")
+        self.assertEqual(primary_selection(), "the reader's own words")
 
 
 if __name__ == "__main__":

@@ -13,10 +13,10 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 python=/usr/bin/python3
 
 for tool in Xvfb openbox xdotool xprop xwininfo xev stdbuf wmctrl xclip dbus-run-session "$python"; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/setup.sh)"; exit 77; }
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/setup.sh --tests)"; exit 77; }
 done
 "$python" -c 'import pyatspi, PIL.ImageGrab' 2>/dev/null ||
-  { echo "SKIP: python3-pyatspi or python3-pil is not installed (scripts/setup.sh)"; exit 77; }
+  { echo "SKIP: python3-pyatspi or python3-pil is not installed (scripts/setup.sh --tests)"; exit 77; }
 [ -x /usr/libexec/at-spi-bus-launcher ] || { echo "SKIP: at-spi2-core is not installed"; exit 77; }
 
 # shellcheck source=../../scripts/lib/private_xvfb.sh

@@ -10,7 +10,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 namespace {
 
@@ -18,6 +20,36 @@ const QString kPage = QStringLiteral("Header one\r\nBody one, with a comma.\r\n\
                                      "Body two: é and ’quotes’.\r\n");
 const QString kPageShown = QStringLiteral("Header one\nBody one, with a comma.\n\nHeader two\n"
                                           "Body two: é and ’quotes’.\n");
+
+// Long enough to wrap in the window, so that it ends with a short line.
+const QString kArabicParagraph =
+    QStringLiteral("في البدء كانت الكلمة والكلمة كانت عند الطالب الذي يقرأ كل صباح ").repeated(4);
+const QString kPersianLine = QStringLiteral("سخن کوتاه");
+
+// Where the lines of each paragraph of box stand, as "L" (every line at the
+// left margin), "R" (every line at the right margin) or "?" (neither), one
+// letter per paragraph with text; "+" after a letter when it wrapped.
+QString paragraphMargins(const QPlainTextEdit& box)
+{
+    QString margins;
+    for (QTextBlock block = box.document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (block.text().isEmpty() || !layout || layout->lineCount() == 0)
+            continue;
+        bool left = true;
+        bool right = true;
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const QRectF text = line.naturalTextRect();
+            left = left && text.left() <= line.x() + 1;
+            right = right && text.right() >= line.x() + line.width() - 1;
+        }
+        margins += left && !right ? u'L' : right && !left ? u'R' : u'?';
+        if (layout->lineCount() > 1)
+            margins += u'+';
+    }
+    return margins;
+}
 
 } // namespace
 
@@ -97,6 +129,33 @@ private slots:
         QCOMPARE(txt->palette().color(QPalette::Base), standard.color(QPalette::Base));
         QCOMPARE(w->windowTitle(), QStringLiteral("Temporary Window"));
         QVERIFY(!txt->isReadOnly());
+    }
+
+    void paragraphsStandAtTheMarginOfTheirDirection_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("margins");
+        QTest::newRow("Arabic paragraph") << kArabicParagraph << "R+";
+        QTest::newRow("short Persian line") << kPersianLine << "R";
+        QTest::newRow("mixed page")
+            << QStringLiteral("1. A header\r\n\r\n") + kArabicParagraph +
+                   QStringLiteral("\r\n\r\nEnglish after it\r\n") + kPersianLine
+            << "LR+LR";
+        QTest::newRow("Latin text with an Arabic word")
+            << QStringLiteral("The word ") + kPersianLine + QStringLiteral(" is Persian") << "L";
+    }
+
+    void paragraphsStandAtTheMarginOfTheirDirection()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, margins);
+        QPointer<frmTempWindow> w = open(page);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QCOMPARE(paragraphMargins(*box(*w)), margins);
+        // Typing keeps each paragraph at its margin.
+        box(*w)->moveCursor(QTextCursor::End);
+        box(*w)->insertPlainText(QStringLiteral("\n") + kPersianLine + QStringLiteral("\nLatin"));
+        QCOMPARE(paragraphMargins(*box(*w)), margins + QStringLiteral("RL"));
     }
 
     void textBoxHasTheFocus()

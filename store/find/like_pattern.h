@@ -1,15 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The criterion texts the finds take, compiled once and evaluated row by row.
-// Internal to the store (the fuzzer and the benchmark use it too).
-//
-// Two shapes are accepted, with blanks (space, tab, CR, LF) allowed around every
-// part and field names in any letter case:
-//   <field> = <number>       mycounter or id; the field is read with readNumber() and
-//                            compared as a number; a Null field matches no number
-//   <field> LIKE '<pattern>' body or header; the pattern is a single-quoted literal
-//                            in which '' stands for one quote
-// Anything else fails with a StoreError naming the criterion and what is wrong.
+// The LIKE patterns of the criteria (criterion.h), compiled once and matched
+// without backtracking, and the literal run a matching text must hold, which
+// lets a search skip the texts that lack it.
 //
 // LIKE patterns match the whole field, letter case ignored:
 //   *        any run of characters, also none
@@ -31,17 +24,14 @@
 // case, its lower case or its title case falls inside it. A character is a Unicode
 // code point: a surrogate pair counts as one.
 
-#include "passages.h"
+#include "folded_search.h"
 
 #include <QLatin1String>
 #include <QString>
 #include <QStringView>
 
-#include <array>
 #include <cstdint>
-#include <memory>
 #include <optional>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -72,14 +62,9 @@ public:
     qsizetype findRequiredText(QStringView texts, qsizetype from) const;
     qsizetype findRequiredText(QLatin1String texts, qsizetype from) const;
 
-    // Up to four UTF-16 units; count 0 when there are more (or none).
-    struct UnitSet
-    {
-        std::array<char16_t, 4> units{};
-        int count = 0;
-    };
-
 private:
+    using UnitSet = find::UnitSet;
+
     struct CharClass
     {
         bool negated = false;
@@ -140,62 +125,7 @@ private:
 
     std::vector<Segment> m_segments; // at least one; more than one when there is a star
     std::vector<CharClass> m_classes;
-    const char16_t* m_folds = nullptr; // the fold of every BMP character, built once
+    const char16_t* m_folds = nullptr; // the fold of every BMP character (case_fold.h)
     // The segment whose literal (or anchor) is the longest a match must hold, or -1.
     int m_requiredSegment = -1;
-};
-
-// The decimal number in plain ASCII ("-12.5e3", no blanks, no "+") as a double; a
-// value beyond the range of a double gives an infinity, one too small for it 0.
-double asciiDecimalToDouble(const std::string& number);
-
-class Criterion
-{
-public:
-    enum class Kind
-    {
-        Equals,
-        Like
-    };
-
-    // Parses a criterion text; throws StoreError with the description a reader sees.
-    static Criterion parse(const QString& text);
-
-    Kind kind() const { return m_kind; }
-    int field() const { return m_field; }
-    double number() const { return m_number; }
-    const LikePattern& pattern() const { return *m_pattern; }
-
-    // Evaluates the criterion on one field value (mainly for tests and the fuzzer; the
-    // recordset evaluates through RecordsetCache with its kept folds and numbers).
-    bool matches(const FieldValue& value) const;
-
-private:
-    Kind m_kind = Kind::Equals;
-    int m_field = FieldCounter;
-    double m_number = 0.0;
-    std::optional<LikePattern> m_pattern;
-};
-
-// What a recordset keeps between finds: compiled criteria by text (a few, most recent
-// first) and each number column read once. The rows
-// passed in must be the same, unchanged, for as long as the cache lives.
-class RecordsetCache
-{
-public:
-    // The compiled criterion for a text, parsed on first use; throws StoreError.
-    std::shared_ptr<const Criterion> criterion(const QString& text);
-
-    // The first row from `from` stepping by `step` (+1 or -1) that satisfies c, while
-    // the row stays in [0, rowCount); -1 when none does.
-    qsizetype find(const PassageTable& rows, const Criterion& c, qsizetype from, int step);
-
-private:
-    const std::vector<double>& numbers(const PassageTable& rows, int field);
-
-    static constexpr std::size_t kCriteriaKept = 8;
-
-    std::vector<std::pair<QString, std::shared_ptr<const Criterion>>> m_criteria;
-    std::vector<double> m_numbers[kPassageFieldCount]; // NaN for Null; filled whole on first use
-    bool m_numbersReady[kPassageFieldCount] = {};
 };
