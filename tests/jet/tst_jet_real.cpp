@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The reader against Debian's mdbtools on the real Access files: every table,
 // system tables included, the same rows and values; and every table of every
-// real file read without a word of damage, its rows' structure on its own.
+// real file read without a word of damage, its rows' structure on its own, then whole.
 
 #include "jet_tests.h"
 
@@ -197,9 +197,10 @@ private slots:
 
     // The checks of a table's pages and rows (row counts, column counts,
     // variable-offset tables, null masks, free space) hold on every file Access
-    // wrote; no value is read, so this sees the rows' structure alone.
-    void everyRealTableHasSoundRows_data() { addEveryTable(); }
-    void everyRealTableHasSoundRows()
+    // wrote, seen first on the rows' structure alone (no value read), then with
+    // every value read.
+    void everyRealTableReads_data() { addEveryTable(); }
+    void everyRealTableReads()
     {
         QFETCH(QString, file);
         QFETCH(QString, table);
@@ -226,25 +227,17 @@ private slots:
                     },
                     &none);
                 QVERIFY(read >= def.rowCount);
+                JetDatabase db;
+                QVERIFY2(db.open(testdata(file)), qPrintable(db.errorString()));
+                JetTable whole;
+                QVERIFY2(db.readTable(table, whole), qPrintable(db.errorString()));
+                QCOMPARE(qint64(whole.rows.size()), read);
                 return;
             }
         } catch (const Failure& f) {
             QFAIL(qPrintable(f.text));
         }
         QFAIL("the table is not in the catalog");
-    }
-
-    // Each table reads whole, its values too; the tables whose definitions
-    // count fewer rows than they hold among them.
-    void everyRealTableReads_data() { addEveryTable(); }
-    void everyRealTableReads()
-    {
-        QFETCH(QString, file);
-        QFETCH(QString, table);
-        JetDatabase db;
-        QVERIFY2(db.open(testdata(file)), qPrintable(db.errorString()));
-        JetTable t;
-        QVERIFY2(db.readTable(table, t), qPrintable(db.errorString()));
     }
 
     void staleRowCounts_data()
