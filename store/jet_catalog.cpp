@@ -70,6 +70,59 @@ void checkColumns(const TableDef& def, int columnNumbers)
     }
 }
 
+// A column's type byte must agree with its length and its flags: a number, date
+// or GUID takes its own size (Access keeps some in the variable area, at that
+// size; a decimal there is shorter), and a long value is never kept in the
+// fixed area. A calculated column keeps its value in a wrapper of its own, so
+// its type byte is not checked here.
+void checkColumnTypes(const TableDef& def)
+{
+    for (const ColumnDef& col : def.columns) {
+        if (col.calculated)
+            continue;
+        const JetFieldType type = col.field.type;
+        const int size = fixedSize(type);
+        const auto fault = [&](const QString& what) {
+            damaged(QStringLiteral("the definition of table \"%1\" gives column \"%2\" the type "
+                                   "0x%3, %4")
+                        .arg(def.name, col.field.name,
+                             QStringLiteral("%1").arg(col.field.typeCode, 2, 16, QLatin1Char('0')),
+                             what));
+        };
+        const bool sized = col.fixed || type != JetFieldType::Numeric;
+        if (size != 0 && sized && col.field.length != size)
+            fault(QStringLiteral("which takes %1 bytes, but the length %2")
+                      .arg(QString::number(size), QString::number(col.field.length)));
+        if (isLongValue(type) && col.fixed)
+            fault(QStringLiteral("a long value, but keeps it in the fixed area"));
+    }
+}
+
+// Each table of the catalog has a definition of its own and a name of its own
+// (names are matched without regard to case); anything else leaves a table
+// name reading another table's rows, or one of two tables unreadable.
+void checkCatalogEntries(const std::vector<CatalogEntry>& entries)
+{
+    QHash<quint32, const CatalogEntry*> pages;
+    QHash<QString, const CatalogEntry*> names;
+    for (const CatalogEntry& e : entries) {
+        // Page 0 is the file's header: an entry there has no definition to share.
+        if (const CatalogEntry* other = e.definitionPage ? pages.value(e.definitionPage) : nullptr)
+            damaged(QStringLiteral("it gives tables \"%1\" and \"%2\" the same definition, on "
+                                   "page %3")
+                        .arg(other->table.name, e.table.name, QString::number(e.definitionPage)));
+        pages.insert(e.definitionPage, &e);
+        const QString key = e.table.name.toCaseFolded();
+        if (const CatalogEntry* other = names.value(key))
+            damaged(QStringLiteral("it lists two tables named \"%1\"%2")
+                        .arg(e.table.name,
+                             other->table.name == e.table.name
+                                 ? QString()
+                                 : QStringLiteral(" (and \"%1\")").arg(other->table.name)));
+        names.insert(key, &e);
+    }
+}
+
 } // namespace
 
 TableDef Catalog::definition(quint32 first, const QString& name)
@@ -144,7 +197,14 @@ TableDef Catalog::definition(quint32 first, const QString& name)
         col.field.name = m_values.text(b + at, len);
         at += len;
     }
-    checkColumns(def, le16(b + layout.tdefMaxColumn));
+    def.columnNumbers = le16(b + layout.tdefMaxColumn);
+    if (numCols < 1)
+        damaged(QStringLiteral("the definition of table \"%1\" counts no columns").arg(name));
+    checkColumnTypes(def);
+    checkColumns(def, def.columnNumbers);
+    for (const ColumnDef& col : def.columns)
+        if (col.fixed && col.field.type != JetFieldType::Boolean)
+            def.fixedArea = std::max(def.fixedArea, col.fixedOffset + col.fixedBytes());
     std::stable_sort(def.columns.begin(), def.columns.end(),
                      [](const ColumnDef& x, const ColumnDef& y) { return x.number < y.number; });
     return def;
@@ -232,6 +292,7 @@ std::vector<CatalogEntry> Catalog::tables(Rows& rows)
             out.push_back(entry);
             return true;
         });
+        checkCatalogEntries(out);
     } catch (Failure& f) {
         if (f.kind == Failure::Kind::Damage)
             f.kind = Failure::Kind::CatalogDamage;

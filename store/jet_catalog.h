@@ -33,6 +33,8 @@ struct TableDef
     QString name;
     std::vector<ColumnDef> columns; // in column-number order
     int numVarCols = 0;
+    int columnNumbers = 0; // the highest column number + 1
+    int fixedArea = 0;     // bytes of the fixed area of a row that has every column
     qint64 rowCount = 0;   // the live rows the definition counts
     quint32 usedPages = 0; // row pointer of the owned-pages usage map
 };

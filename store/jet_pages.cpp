@@ -113,6 +113,23 @@ RowBounds Pages::rowBounds(const uchar* p, quint32 n, int row) const
     return b;
 }
 
+void Pages::checkFreeSpace(const uchar* p, quint32 n) const
+{
+    // Rows are packed down from the end of the page, so what lies between the
+    // row table and the lowest row is free; Access keeps the count exact. A row
+    // table too long for its page is rowBounds' to report.
+    const int count = rowCount(p);
+    const int tableEnd = m_layout.dataRowCount + 2 + 2 * count;
+    if (tableEnd > m_layout.pageSize)
+        return;
+    const int lowest = count == 0 ? m_layout.pageSize : le16(p + tableEnd - 2) & kRowOffsetMask;
+    const int free = le16(p + 2);
+    if (lowest - tableEnd != free)
+        damaged(QStringLiteral("page %1 gives %2 bytes as free, but its rows leave %3")
+                    .arg(QString::number(n), QString::number(free),
+                         QString::number(lowest - tableEnd)));
+}
+
 QByteArray Pages::pointedRow(quint32 pointer, Slot slot, bool longValue,
                              const std::function<QString()>& holder)
 {
@@ -123,6 +140,7 @@ QByteArray Pages::pointedRow(quint32 pointer, Slot slot, bool longValue,
         damaged(QStringLiteral("%1 points to page %2, which is not a %3 page")
                     .arg(holder(), QString::number(n),
                          longValue ? QStringLiteral("long-value") : QStringLiteral("data")));
+    checkFreeSpace(p, n);
     const RowBounds b = rowBounds(p, n, int(pointer & 0xFF));
     return QByteArray(reinterpret_cast<const char*>(p) + b.start, b.end - b.start);
 }

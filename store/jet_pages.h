@@ -64,6 +64,9 @@ public:
     // Where row `row` of page n lies; the row table is checked against the page.
     RowBounds rowBounds(const uchar* p, quint32 n, int row) const;
     int rowCount(const uchar* p) const { return le16(p + m_layout.dataRowCount); }
+    // Fails when the free-space count of page n (a data page at p) is not the
+    // room its row table and rows leave.
+    void checkFreeSpace(const uchar* p, quint32 n) const;
     // The table definition page that owns a data page.
     static quint32 owner(const uchar* p) { return le32(p + 4); }
     static bool isDataPageOf(const uchar* p, quint32 definitionPage)

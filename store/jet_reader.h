@@ -10,8 +10,8 @@
 // file's bytes and modification time alone. Every offset, length and chain it
 // follows is checked against its page and the file; a damaged file is reported
 // as such, never read out of bounds or followed round a loop, and damage is
-// never read as data: a table reads whole, as many rows as its definition
-// counts, or fails saying where it is damaged. Damage fails only what lies on
+// never read as data: a table reads whole, at least as many rows as its
+// definition counts, or fails saying where it is damaged. Damage fails only what lies on
 // it: opening reads from the catalog just what finds the tables (a failure
 // there names the catalog), and each table is read on its own. An encrypted or
 // password-protected file is reported, not read.

@@ -165,10 +165,12 @@ void Rows::claimOnce(QSet<quint32>& named, const Pointer& p)
 
 void Rows::checkCount(const TableDef& def, const JetScanCounts& counts)
 {
-    // Access keeps the count with every change; rows it counts but no page holds
-    // are lost somewhere the map or a row flag no longer shows.
+    // Access does not keep the count in step: its own files hold more live rows
+    // than their definitions count (a system table 23 against 2), never fewer. Rows
+    // it counts but no page holds are lost where the map or a row flag no longer
+    // shows them.
     const qint64 read = counts.plainRows + counts.movedRows;
-    if (read != def.rowCount)
+    if (read < def.rowCount)
         damaged(QStringLiteral("table \"%1\" holds %2 rows, but its definition counts %3")
                     .arg(def.name, QString::number(read), QString::number(def.rowCount)));
 }
@@ -188,6 +190,7 @@ bool Rows::readPages(const TableDef& def, const std::vector<quint32>& pages, std
         if (!Pages::isDataPageOf(p, def.page))
             damaged(QStringLiteral("page %1, which %2 lists, is not one of its data pages")
                         .arg(QString::number(n), usageMapName(def)));
+        m_pages.checkFreeSpace(p, n);
         const int rowCount = m_pages.rowCount(p);
         for (int i = 0; i < rowCount; ++i) {
             p = m_pages.page(n, Slot::Data);
@@ -222,6 +225,58 @@ bool Rows::readPages(const TableDef& def, const std::vector<quint32>& pages, std
     return true;
 }
 
+QString Rows::columnCountFault(const TableDef& def, int numCols)
+{
+    // A row written before columns were added counts fewer; none counts more.
+    if (numCols >= 1 && numCols <= def.columnNumbers)
+        return QString();
+    return QStringLiteral("counts %1 columns, but its table numbers its columns below %2")
+        .arg(QString::number(numCols), QString::number(def.columnNumbers));
+}
+
+int Rows::fixedAreaSize(const TableDef& def, int numCols)
+{
+    if (numCols >= def.columnNumbers)
+        return def.fixedArea;
+    int size = 0;
+    for (const ColumnDef& col : def.columns)
+        if (col.fixed && col.number < numCols && col.field.type != JetFieldType::Boolean)
+            size = std::max(size, col.fixedOffset + col.fixedBytes());
+    return size;
+}
+
+QString Rows::variableColumnsFault(const TableDef& def, const VariableArea& area)
+{
+    // The variable columns' data follows the fixed area, in order, up to the
+    // offset table.
+    const int* offsets = area.offsets;
+    if (offsets[0] < area.fixedEnd)
+        return QStringLiteral("is shorter than its fixed columns");
+    if (offsets[0] > area.fixedEnd)
+        return QStringLiteral("starts its variable columns at byte %1, but its fixed columns end "
+                              "at byte %2")
+            .arg(QString::number(offsets[0]), QString::number(area.fixedEnd));
+    for (int i = 0; i < area.count; ++i)
+        if (offsets[i + 1] < offsets[i])
+            return QStringLiteral("has a variable column outside the row");
+    if (offsets[area.count] > area.dataEnd)
+        return QStringLiteral("has a variable column outside the row");
+    for (const ColumnDef& col : def.columns) {
+        if (col.fixed || col.field.type == JetFieldType::Boolean)
+            continue;
+        const bool present = area.present(col.number);
+        const bool inRow = col.varIndex < area.count;
+        if (present && !inRow)
+            return QStringLiteral("marks column \"%1\" present, but holds %2 variable columns")
+                .arg(col.field.name, QString::number(area.count));
+        // Every real file gives a Null variable column no bytes.
+        if (!present && inRow && offsets[col.varIndex + 1] != offsets[col.varIndex])
+            return QStringLiteral("holds bytes for column \"%1\", which it marks Null")
+                .arg(col.field.name);
+    }
+    return QString();
+}
+
 JetValue Rows::columnValue(const ColumnDef& col, const uchar* s, qsizetype n)
 {
     if (col.calculated)
@@ -235,6 +290,8 @@ JetValue Rows::columnValue(const ColumnDef& col, const uchar* s, qsizetype n)
     }
     if (type == JetFieldType::Ole)
         return QByteArray(reinterpret_cast<const char*>(s), n);
+    if (type == JetFieldType::Text || type == JetFieldType::Memo)
+        m_values.checkText(s, n, col.field.name);
     return m_values.decode(type, s, n, col.field.scale);
 }
 
@@ -242,17 +299,19 @@ void Rows::crack(const TableDef& def, const uchar* r, int rowLen, quint32 n, int
                  const std::vector<bool>* wanted, JetRow& out)
 {
     const Layout& layout = m_pages.layout();
-    const auto bad = [&](const char* what) {
+    const auto bad = [&](const QString& what) {
         damaged(QStringLiteral("row %1 of page %2 %3")
-                    .arg(QString::number(rowIndex), QString::number(n), QLatin1String(what)));
+                    .arg(QString::number(rowIndex), QString::number(n), what));
     };
     const int cc = layout.colCountSize;
     if (rowLen < cc)
-        bad("is empty");
+        bad(QStringLiteral("is empty"));
     const int numCols = layout.jet3 ? r[0] : le16(r);
+    if (const QString fault = columnCountFault(def, numCols); !fault.isEmpty())
+        bad(fault);
     const int maskLen = (numCols + 7) / 8;
     if (rowLen < cc + maskLen)
-        bad("is shorter than its null mask");
+        bad(QStringLiteral("is shorter than its null mask"));
     const uchar* mask = r + rowLen - maskLen;
     const auto present = [&](int col) {
         return col < numCols && ((mask[col / 8] >> (col % 8)) & 1);
@@ -264,13 +323,13 @@ void Rows::crack(const TableDef& def, const uchar* r, int rowLen, quint32 n, int
     if (def.numVarCols > 0) {
         const int countAt = rowLen - maskLen - cc;
         if (countAt < cc)
-            bad("is too short for its variable columns");
+            bad(QStringLiteral("is too short for its variable columns"));
         if (layout.jet3) {
             varCount = r[countAt];
             int jumps = (rowLen - 1) / 256;
             const int tableStart = countAt - jumps - (varCount + 1);
             if (tableStart < cc)
-                bad("is too short for its variable columns");
+                bad(QStringLiteral("is too short for its variable columns"));
             // A jump past every offset cannot be real: the last one may be a filler.
             jumps = std::min(jumps, tableStart / 256);
             for (int i = 0; i <= varCount; ++i) {
@@ -284,10 +343,10 @@ void Rows::crack(const TableDef& def, const uchar* r, int rowLen, quint32 n, int
         } else {
             varCount = le16(r + countAt);
             if (varCount > 256)
-                bad("has too many variable columns");
+                bad(QStringLiteral("has too many variable columns"));
             const int tableStart = countAt - 2 * (varCount + 1);
             if (tableStart < cc)
-                bad("is too short for its variable columns");
+                bad(QStringLiteral("is too short for its variable columns"));
             for (int i = 0; i <= varCount; ++i)
                 offsets[i] = le16(r + countAt - 2 * (i + 1));
             dataEnd = tableStart;
@@ -296,6 +355,12 @@ void Rows::crack(const TableDef& def, const uchar* r, int rowLen, quint32 n, int
 
     // The fixed area ends where the variable columns' data begins.
     const int fixedEnd = def.numVarCols > 0 ? std::min(dataEnd, offsets[0]) : dataEnd;
+    if (def.numVarCols > 0)
+        if (const QString fault =
+                variableColumnsFault(def, VariableArea{cc + fixedAreaSize(def, numCols), dataEnd,
+                                                       varCount, offsets.data(), mask, numCols});
+            !fault.isEmpty())
+            bad(fault);
 
     out.clear();
     out.reserve(def.columns.size());
@@ -315,7 +380,7 @@ void Rows::crack(const TableDef& def, const uchar* r, int rowLen, quint32 n, int
             const int size = col.fixedBytes();
             const int at = cc + col.fixedOffset;
             if (at + size > fixedEnd)
-                bad("is shorter than its fixed columns");
+                bad(QStringLiteral("is shorter than its fixed columns"));
             out.push_back(columnValue(col, r + at, size));
             continue;
         }
@@ -326,7 +391,7 @@ void Rows::crack(const TableDef& def, const uchar* r, int rowLen, quint32 n, int
         const int s = offsets[col.varIndex];
         const int e = offsets[col.varIndex + 1];
         if (s < cc || s > e || e > dataEnd)
-            bad("has a variable column outside the row");
+            bad(QStringLiteral("has a variable column outside the row"));
         out.push_back(columnValue(col, r + s, e - s));
     }
 }

@@ -45,6 +45,25 @@ private:
     static void checkCount(const TableDef& def, const JetScanCounts& counts);
     // Notes the moved row p names in named; a row another pointer named already is damage.
     static void claimOnce(QSet<quint32>& named, const Pointer& p);
+    // Where a row's variable columns lie: after its fixed area, before its
+    // offset table, count offsets and the end of the last column; and its
+    // null mask.
+    struct VariableArea
+    {
+        int fixedEnd = 0;
+        int dataEnd = 0;
+        int count = 0;
+        const int* offsets = nullptr;
+        const uchar* mask = nullptr;
+        int numCols = 0;
+        bool present(int col) const { return col < numCols && ((mask[col / 8] >> (col % 8)) & 1); }
+    };
+    // What is wrong with a row's column count or its variable columns, or an
+    // empty text.
+    static QString columnCountFault(const TableDef& def, int numCols);
+    static QString variableColumnsFault(const TableDef& def, const VariableArea& area);
+    // The bytes of the fixed area of a row that counts numCols columns.
+    static int fixedAreaSize(const TableDef& def, int numCols);
     void crack(const TableDef& def, const uchar* r, int rowLen, quint32 n, int rowIndex,
                const std::vector<bool>* wanted, JetRow& out);
     JetValue columnValue(const ColumnDef& col, const uchar* s, qsizetype n);

@@ -147,6 +147,42 @@ QString Values::text(const uchar* s, qsizetype n) const
     return out;
 }
 
+void Values::checkText(const uchar* s, qsizetype n, const QString& column) const
+{
+    if (m_jet3)
+        return;
+    const auto fault = [&] {
+        damaged(
+            QStringLiteral("the text of column \"%1\" ends inside a UTF-16 character").arg(column));
+    };
+    if (n < 2 || s[0] != 0xFF || s[1] != 0xFE) {
+        if (n % 2 != 0)
+            fault();
+        return;
+    }
+    // Compressed: runs of one byte a character and of UTF-16LE, each ended by a
+    // 0x00; a UTF-16 run holds whole characters.
+    bool compressed = true;
+    for (qsizetype i = 2; i < n;) {
+        if (compressed) {
+            const auto* zero = static_cast<const uchar*>(std::memchr(s + i, 0, n - i));
+            if (!zero)
+                return;
+            i = zero - s + 1;
+        } else {
+            qsizetype end = i;
+            while (end + 1 < n && s[end] != 0)
+                end += 2;
+            if (end >= n)
+                return;
+            if (s[end] != 0)
+                fault();
+            i = end + 1;
+        }
+        compressed = !compressed;
+    }
+}
+
 namespace {
 
 JetDecimal decimal(const uchar* s, int scale)
@@ -297,20 +333,16 @@ QByteArray Values::longValue(const uchar* ref, qsizetype n, const QString& colum
     const quint32 head = le32(ref);
     const quint32 pointer = le32(ref + 4);
     const qint64 length = head & kMemoLengthMask;
-    if (head & kMemoInline) {
-        if (length > n - 12)
-            damaged(QStringLiteral("%1 is longer than its row").arg(what()));
+    checkReference(head, n, what);
+    if (head & kMemoInline)
         return QByteArray(reinterpret_cast<const char*>(ref) + 12, length);
-    }
     if (length == 0)
         return QByteArray();
     if (length > qint64(m_pages.pageCount()) * m_pages.layout().pageSize)
         damaged(QStringLiteral("%1 is longer than the file").arg(what()));
     if (head & kMemoSingleRow) {
         QByteArray row = m_pages.pointedRow(pointer, Slot::LongValue, true, what);
-        if (row.size() < length)
-            damaged(QStringLiteral("%1 is shorter than it claims").arg(what()));
-        row.truncate(length);
+        checkGathered(row.size(), length, 0, what);
         return row;
     }
     // A chain of rows, each starting with a pointer to the next.
@@ -330,9 +362,37 @@ QByteArray Values::longValue(const uchar* ref, qsizetype n, const QString& colum
         next = le32(reinterpret_cast<const uchar*>(row.constData()));
         out.append(row.constData() + 4, row.size() - 4);
     }
-    if (out.size() > length)
-        out.truncate(length);
+    checkGathered(out.size(), length, next, what);
     return out;
+}
+
+void Values::checkReference(quint32 head, qsizetype n, const std::function<QString()>& what)
+{
+    // A reference is 12 bytes; an inline value follows it and fills the column.
+    const qint64 length = head & kMemoLengthMask;
+    if (head & kMemoInline) {
+        if (length > n - 12)
+            damaged(QStringLiteral("%1 is longer than its row").arg(what()));
+        if (length < n - 12)
+            damaged(QStringLiteral("%1 is %2 bytes long, but its row holds %3 bytes of it")
+                        .arg(what(), QString::number(length), QString::number(n - 12)));
+    } else if (n != 12) {
+        damaged(QStringLiteral("%1 is a reference of %2 bytes, not 12")
+                    .arg(what(), QString::number(n)));
+    }
+}
+
+void Values::checkGathered(qint64 gathered, qint64 length, quint32 next,
+                           const std::function<QString()>& what)
+{
+    // The rows of a long value hold exactly its length, and the last points nowhere.
+    if (gathered < length)
+        damaged(QStringLiteral("%1 is shorter than it claims").arg(what()));
+    if (gathered > length)
+        damaged(QStringLiteral("%1 is %2 bytes long, but its rows hold %3")
+                    .arg(what(), QString::number(length), QString::number(gathered)));
+    if (next != 0)
+        damaged(QStringLiteral("%1 goes on past its length").arg(what()));
 }
 
 } // namespace jet

@@ -25,6 +25,9 @@ public:
     QString textNote() const { return m_textNote; }
 
     QString text(const uchar* s, qsizetype n) const;
+    // Fails on Jet 4 text whose bytes hold part of a UTF-16 character (a whole
+    // value, or a run of a compressed one); column names it.
+    void checkText(const uchar* s, qsizetype n, const QString& column) const;
     // A value of the type from its stored bytes (a memo's bytes once gathered);
     // scale is a Decimal column's.
     JetValue decode(JetFieldType type, const uchar* s, qsizetype n, int scale = 0) const;
@@ -36,6 +39,11 @@ public:
     JetValue calculated(JetFieldType result, const uchar* s, qsizetype n, const QString& column);
 
 private:
+    // A long value's reference against the bytes its row gives it, and the
+    // bytes of its long-value rows against its length; what() names it.
+    static void checkReference(quint32 head, qsizetype n, const std::function<QString()>& what);
+    static void checkGathered(qint64 gathered, qint64 length, quint32 next,
+                              const std::function<QString()>& what);
     JetValue calculatedDecimal(const uchar* s, qsizetype n, const QString& column) const;
 
     Pages& m_pages;

@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <functional>
+#include <tuple>
 
 using namespace fixtures;
 
@@ -79,6 +80,61 @@ void pointRow(Book& b, quint32 n, int row, quint32 target, int targetRow)
     put32(b.file, rowExtent(b.file, b.version, n, row).first, (target << 8) | quint32(targetRow));
     flagRow(b, n, row, 0x4000);
     flagRow(b, target, targetRow, 0x8000);
+}
+
+// The variable-offset table and null mask of a row of tblMain (four columns,
+// none of its rows long enough for a Jet 3 jump table).
+struct BookRowBytes
+{
+    const Book& b;
+    qsizetype start = 0;
+    qsizetype end = 0;
+    int cc = 0; // bytes of the column count and of each offset
+
+    BookRowBytes(const Book& book, quint32 page, int row) : b(book)
+    {
+        std::tie(start, end) = rowExtent(b.file, b.version, page, row);
+        cc = b.version == JetVersion::Jet3 ? 1 : 2;
+    }
+    qsizetype mask() const { return end - 1; }
+    qsizetype varCount() const { return end - 1 - cc; }
+    // Where the offset of variable column i (i = 2: the end of the data) lies.
+    qsizetype offsetAt(int i) const { return varCount() - cc * (i + 1); }
+    int get(qsizetype at) const { return cc == 1 ? uchar(b.file[at]) : le16(b.file, at); }
+    void set(Book& book, qsizetype at, int v) const
+    {
+        if (cc == 1)
+            book.file[at] = char(v);
+        else
+            put16(book.file, at, quint16(v));
+    }
+    int offset(int i) const { return get(offsetAt(i)); }
+    // Where column `varIndex`'s bytes begin in the file.
+    qsizetype column(int varIndex) const { return start + offset(varIndex); }
+};
+
+// The memo reference of row `row`'s body: its first 4 bytes, length and flags.
+qsizetype bodyReference(const Book& b, int row)
+{
+    return BookRowBytes(b, b.mainData, row).column(1);
+}
+
+// The long-value row the body of tblMain's second row (a chain) starts with.
+std::pair<qsizetype, qsizetype> firstChainRow(const Book& b)
+{
+    const quint32 pointer = le32(b.file, bodyReference(b, 1) + 4);
+    return rowExtent(b.file, b.version, pointer >> 8, int(pointer & 0xFF));
+}
+
+QString freeSpaceFault(quint32 n, int claimed, int left)
+{
+    return QStringLiteral("page %1 gives %2 bytes as free, but its rows leave %3")
+        .arg(QString::number(n), QString::number(claimed), QString::number(left));
+}
+
+int tdefRowCount(JetVersion v)
+{
+    return v == JetVersion::Jet3 ? 12 : 16;
 }
 
 // The data pages of the table defined on page `definition`, in file order.
@@ -252,6 +308,208 @@ private slots:
                  return QStringLiteral("row 0 of page %1 is shorter than its fixed columns")
                      .arg(b.mainData);
              }},
+            // Access does not keep the count in step; more live rows than it counts
+            // are its own files' way.
+            {"row count below the live rows",
+             [=](Book& b, QString& table) {
+                 put32(b.file, page(b.mainDefinition, b.version) + tdefRowCount(b.version), 2);
+                 table.clear();
+                 return QString();
+             }},
+            {"row count above the live rows",
+             [=](Book& b, QString& table) {
+                 put32(b.file, page(b.mainDefinition, b.version) + tdefRowCount(b.version), 5);
+                 table = QStringLiteral("tblMain");
+                 return QStringLiteral("table \"tblMain\" holds 4 rows, but its definition counts "
+                                       "5");
+             }},
+            {"row counting no columns",
+             [](Book& b, QString& table) {
+                 const BookRowBytes row(b, b.mainData, 1);
+                 row.set(b, row.start, 0);
+                 table = QStringLiteral("tblMain");
+                 return QStringLiteral("row 1 of page %1 counts 0 columns, but its table numbers "
+                                       "its columns below 4")
+                     .arg(b.mainData);
+             }},
+            {"row counting more columns than its table",
+             [](Book& b, QString& table) {
+                 const BookRowBytes row(b, b.mainData, 1);
+                 row.set(b, row.start, 5);
+                 table = QStringLiteral("tblMain");
+                 return QStringLiteral("row 1 of page %1 counts 5 columns, but its table numbers "
+                                       "its columns below 4")
+                     .arg(b.mainData);
+             }},
+            // Rows pack down from the page's end: the last row starts lowest.
+            {"row start moved onto zero bytes",
+             [=](Book& b, QString& table) {
+                 const qsizetype at =
+                     page(b.mainData, b.version) + rowCountOffset(b.version) + 2 + 2 * 3;
+                 put16(b.file, at, quint16(le16(b.file, at) - 4));
+                 const qsizetype free = page(b.mainData, b.version) + 2;
+                 put16(b.file, free, quint16(le16(b.file, free) - 4));
+                 table = QStringLiteral("tblMain");
+                 return QStringLiteral("row 3 of page %1 counts 0 columns, but its table numbers "
+                                       "its columns below 4")
+                     .arg(b.mainData);
+             }},
+            {"column present beyond the row's variable columns",
+             [](Book& b, QString& table) {
+                 const BookRowBytes row(b, b.mainData, 0);
+                 row.set(b, row.varCount(), 0);
+                 table = QStringLiteral("tblMain");
+                 return QStringLiteral("row 0 of page %1 marks column \"header\" present, but "
+                                       "holds 0 variable columns")
+                     .arg(b.mainData);
+             }},
+            {"Null variable column holding bytes",
+             [](Book& b, QString& table) {
+                 const BookRowBytes row(b, b.mainData, 0);
+                 b.file[row.mask()] = char(b.file[row.mask()] & ~0x04);
+                 table = QStringLiteral("tblMain");
+                 return QStringLiteral("row 0 of page %1 holds bytes for column \"header\", which "
+                                       "it marks Null")
+                     .arg(b.mainData);
+             }},
+            {"variable columns apart from the fixed area",
+             [](Book& b, QString& table) {
+                 const BookRowBytes row(b, b.mainData, 0);
+                 const int fixedEnd = row.offset(0);
+                 row.set(b, row.offsetAt(0), fixedEnd + 4);
+                 table = QStringLiteral("tblMain");
+                 return QStringLiteral("row 0 of page %1 starts its variable columns at byte %2, "
+                                       "but its fixed columns end at byte %3")
+                     .arg(QString::number(b.mainData), QString::number(fixedEnd + 4),
+                          QString::number(fixedEnd));
+             }},
+            {"memo reference longer than 12 bytes",
+             [](Book& b, QString& table) {
+                 const qsizetype ref = bodyReference(b, 0);
+                 const int n = BookRowBytes(b, b.mainData, 0).offset(2) -
+                               BookRowBytes(b, b.mainData, 0).offset(1);
+                 put32(b.file, ref, le32(b.file, ref) & ~0x80000000u);
+                 table = QStringLiteral("tblMain");
+                 return QStringLiteral("the long value of column \"body\" is a reference of %1 "
+                                       "bytes, not 12")
+                     .arg(n);
+             }},
+            {"inline memo shorter than its bytes",
+             [](Book& b, QString& table) {
+                 const qsizetype ref = bodyReference(b, 0);
+                 const quint32 length = le32(b.file, ref) & 0x3FFFFFFF;
+                 put32(b.file, ref, (length - 4) | 0x80000000u);
+                 table = QStringLiteral("tblMain");
+                 return QStringLiteral("the long value of column \"body\" is %1 bytes long, but "
+                                       "its row holds %2 bytes of it")
+                     .arg(QString::number(length - 4), QString::number(length));
+             }},
+            {"long-value chain with surplus bytes",
+             [](Book& b, QString& table) {
+                 const qsizetype ref = bodyReference(b, 1);
+                 const quint32 length = le32(b.file, ref);
+                 put32(b.file, ref, length - 1);
+                 table = QStringLiteral("tblMain");
+                 return QStringLiteral("the long value of column \"body\" is %1 bytes long, but "
+                                       "its rows hold %2")
+                     .arg(QString::number(length - 1), QString::number(length));
+             }},
+            {"long-value chain going on past its length",
+             [](Book& b, QString& table) {
+                 const auto [start, end] = firstChainRow(b);
+                 put32(b.file, bodyReference(b, 1), quint32(end - start - 4));
+                 table = QStringLiteral("tblMain");
+                 return QStringLiteral("the long value of column \"body\" goes on past its "
+                                       "length");
+             }},
+            {"long value in one row with surplus bytes",
+             [](Book& b, QString& table) {
+                 const auto [start, end] = firstChainRow(b);
+                 put32(b.file, bodyReference(b, 1), quint32(end - start - 1) | 0x40000000u);
+                 table = QStringLiteral("tblMain");
+                 return QStringLiteral("the long value of column \"body\" is %1 bytes long, but "
+                                       "its rows hold %2")
+                     .arg(QString::number(end - start - 1), QString::number(end - start));
+             }},
+            {"long-value row grown into the free space",
+             [=](Book& b, QString& table) {
+                 const qsizetype lv = page(b.longValues, b.version);
+                 const int rows = le16(b.file, lv + rowCountOffset(b.version));
+                 const qsizetype at = lv + rowCountOffset(b.version) + 2 * rows;
+                 put16(b.file, at, quint16(le16(b.file, at) - 2));
+                 table = QStringLiteral("tblMain");
+                 const int free = le16(b.file, lv + 2);
+                 return freeSpaceFault(b.longValues, free, free - 2);
+             }},
+            // The free space lies after the row table, which must fit first.
+            {"long-value page claiming more rows than fit",
+             [=](Book& b, QString& table) {
+                 put16(b.file, page(b.longValues, b.version) + rowCountOffset(b.version), 0xFFFF);
+                 table = QStringLiteral("tblMain");
+                 return QStringLiteral("page %1 claims more rows than fit on it").arg(b.longValues);
+             }},
+            {"free space miscounted on a data page",
+             [=](Book& b, QString& table) {
+                 const qsizetype at = page(b.mainData, b.version) + 2;
+                 const int free = le16(b.file, at);
+                 put16(b.file, at, quint16(free + 8));
+                 table = QStringLiteral("tblMain");
+                 return freeSpaceFault(b.mainData, free + 8, free);
+             }},
+            {"column type of another length",
+             [](Book& b, QString& table) {
+                 const qsizetype entry = columnEntry(b.version, b.mainDefinition, 2);
+                 b.file[entry] = 0x04;
+                 table = QStringLiteral("tblMain");
+                 return QStringLiteral("the definition of table \"tblMain\" gives column "
+                                       "\"header\" the type 0x04, which takes 4 bytes, but the "
+                                       "length %1")
+                     .arg(le16(b.file, entry + (b.version == JetVersion::Jet3 ? 16 : 23)));
+             }},
+            {"memo column flagged fixed",
+             [](Book& b, QString& table) {
+                 const qsizetype flags = columnEntry(b.version, b.mainDefinition, 3) +
+                                         (b.version == JetVersion::Jet3 ? 13 : 15);
+                 b.file[flags] = char(b.file[flags] | 0x01);
+                 table = QStringLiteral("tblMain");
+                 return QStringLiteral("the definition of table \"tblMain\" gives column \"body\" "
+                                       "the type 0x0c, a long value, but keeps it in the fixed "
+                                       "area");
+             }},
+            {"definition counting no columns",
+             [=](Book& b, QString& table) {
+                 put16(b.file,
+                       page(b.mainDefinition, b.version) +
+                           (b.version == JetVersion::Jet3 ? 25 : 45),
+                       0);
+                 table = QStringLiteral("tblMain");
+                 return QStringLiteral("the definition of table \"tblMain\" counts no columns");
+             }},
+            {"catalog entry pointing to another table's definition",
+             [](Book& b, QString& table) {
+                 // tblMain's entry, the third row: its Id is its definition's page.
+                 const auto [start, end] = rowExtent(b.file, b.version, b.catalogData, 2);
+                 QByteArray page(4, '\0');
+                 put32(page, 0, b.mainDefinition);
+                 const qsizetype id = b.file.indexOf(page, start);
+                 if (id < start || id + 4 > end)
+                     return QStringLiteral("no Id in the catalog row");
+                 put32(b.file, id, 2);
+                 table = QStringLiteral("catalog");
+                 return QStringLiteral("it gives tables \"MSysObjects\" and \"tblMain\" the same "
+                                       "definition, on page 2");
+             }},
+            {"catalog listing two tables of one name",
+             [](Book& b, QString& table) {
+                 // The second table's name has as many letters as the catalog's own.
+                 const QByteArray lead = b.version == JetVersion::Jet3 ? QByteArray() : "\xFF\xFE";
+                 const qsizetype at = b.file.indexOf(
+                     lead + kOther.toLatin1(), qsizetype(b.catalogData) * pageSize(b.version));
+                 b.file.replace(at, lead.size() + kOther.size(), lead + "msysobjects");
+                 table = QStringLiteral("catalog");
+                 return QStringLiteral("it lists two tables named \"msysobjects\" (and "
+                                       "\"MSysObjects\")");
+             }},
             {"zeroed long-value page",
              [=](Book& b, QString& table) {
                  b.file.replace(page(b.longValues, b.version), pageSize(b.version),
@@ -264,7 +522,8 @@ private slots:
             // Opening reads only the catalog's columns that find the tables.
             {"long value in the catalog entry of a table",
              [](Book& b, QString& table) {
-                 // tblMain's entry, the third row: LvProp (column 7) Null -> present but empty.
+                 // tblMain's entry, the third row: LvProp (column 7) Null -> present but
+                 // empty.
                  const qsizetype mask = rowExtent(b.file, b.version, b.catalogData, 2).second - 1;
                  b.file[mask] = char(b.file[mask] | 0x80);
                  table = QStringLiteral("MSysObjects");
@@ -282,6 +541,14 @@ private slots:
         for (JetVersion v : {JetVersion::Jet3, JetVersion::Jet4})
             for (const auto& [name, damage] : cases)
                 QTest::addRow("%s %s", versionName(v), name) << v << damage;
+        // "From the Arabic", compressed: FF FE and 15 letters.
+        QTest::newRow("jet4 broken compression marker")
+            << JetVersion::Jet4 << Damage([](Book& b, QString& table) {
+                   b.file[BookRowBytes(b, b.mainData, 0).column(0)] = char(0xFE);
+                   table = QStringLiteral("tblMain");
+                   return QStringLiteral("the text of column \"header\" ends inside a UTF-16 "
+                                         "character");
+               });
     }
     void damage()
     {

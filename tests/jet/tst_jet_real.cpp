@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The reader against Debian's mdbtools on the real Access files: every table,
-// system tables included, the same rows and values.
+// system tables included, the same rows and values; and every table of every
+// real file read without a word of damage, its rows' structure on its own, then whole.
 
 #include "jet_tests.h"
 
+#include "jet_catalog.h"
 #include "jet_reader.h"
+#include "jet_rows.h"
 #include "oracle.h"
 
+#include <QDir>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -27,6 +31,29 @@ QString realFilesMissing()
     if (QStandardPaths::findExecutable(QStringLiteral("mdb-export")).isEmpty())
         return QStringLiteral("mdbtools (mdb-export, mdb-tables) is not installed");
     return QString();
+}
+
+// Every real file beside the repository, by name.
+QStringList realFiles()
+{
+    return QDir(testdata(QString()))
+        .entryList({QStringLiteral("*.mdb"), QStringLiteral("*.accdb")}, QDir::Files, QDir::Name);
+}
+
+// One row for each table (system tables included) of each real file.
+void addEveryTable()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("table");
+    for (const QString& file : realFiles()) {
+        JetDatabase db;
+        if (!db.open(testdata(file))) {
+            QTest::newRow(qPrintable(file)) << file << QString();
+            continue;
+        }
+        for (const QString& t : db.tableNames(true))
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(file, t))) << file << t;
+    }
 }
 
 } // namespace
@@ -166,6 +193,79 @@ private slots:
             QVERIFY2(read, qPrintable(db.errorString()));
             QVERIFY2(after.rows == before.rows, qPrintable(t));
         }
+    }
+
+    // The checks of a table's pages and rows (row counts, column counts,
+    // variable-offset tables, null masks, free space) hold on every file Access
+    // wrote, seen first on the rows' structure alone (no value read), then with
+    // every value read.
+    void everyRealTableReads_data() { addEveryTable(); }
+    void everyRealTableReads()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, table);
+        QVERIFY2(!table.isEmpty(), qPrintable(file));
+        using namespace jet;
+        Pages pages;
+        Values values(pages);
+        Catalog catalog(pages, values);
+        Rows rows(pages, values);
+        try {
+            pages.openFile(testdata(file));
+            values.start();
+            for (const CatalogEntry& e : catalog.tables(rows)) {
+                if (e.link || e.table.name != table)
+                    continue;
+                const TableDef def = catalog.definition(e.definitionPage, e.table.name);
+                const std::vector<bool> none(def.columns.size());
+                qint64 read = 0;
+                rows.scan(
+                    def,
+                    [&](const JetRow&) {
+                        ++read;
+                        return true;
+                    },
+                    &none);
+                QVERIFY(read >= def.rowCount);
+                JetDatabase db;
+                QVERIFY2(db.open(testdata(file)), qPrintable(db.errorString()));
+                JetTable whole;
+                QVERIFY2(db.readTable(table, whole), qPrintable(db.errorString()));
+                QCOMPARE(qint64(whole.rows.size()), read);
+                return;
+            }
+        } catch (const Failure& f) {
+            QFAIL(qPrintable(f.text));
+        }
+        QFAIL("the table is not in the catalog");
+    }
+
+    void staleRowCounts_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("MSysAccessStorage") << "test_data_V2016_withdeletedcol.accdb"
+                                           << "MSysAccessStorage" << 23;
+        QTest::newRow("calculated Table1") << "calcFieldTestV2010.accdb"
+                                           << "Table1" << 4;
+    }
+    // Their definitions count 2 and 3.
+    void staleRowCounts()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, table);
+        QFETCH(int, rows);
+        JetDatabase db;
+        QVERIFY2(db.open(testdata(file)), qPrintable(db.errorString()));
+        qint64 read = 0;
+        std::vector<JetField> fields;
+        const bool ok = db.scanRows(table, fields, [&](const JetRow&) {
+            ++read;
+            return true;
+        });
+        QVERIFY2(ok, qPrintable(db.errorString()));
+        QCOMPARE(read, qint64(rows));
     }
 
     // Values mdb-export cannot show: dates it prints wrongly, CR LF kept in a memo,

@@ -109,6 +109,33 @@ Damage cutBook(JetVersion version, std::function<qsizetype(qsizetype size, int p
     };
 }
 
+// The standard book written whole, then the body of its first passage marked
+// Null while its bytes stay: read as a Null body, the book would open.
+Damage bodyMarkedNull(JetVersion version)
+{
+    return [=](const QString& path, const QString& scratch) {
+        QByteArray book = standardBookBytes(scratch, version);
+        const int size = pageSize(version);
+        const auto u32 = [&](qsizetype at) {
+            return quint32(uchar(book[at])) | quint32(uchar(book[at + 1])) << 8 |
+                   quint32(uchar(book[at + 2])) << 16 | quint32(uchar(book[at + 3])) << 24;
+        };
+        // tblMain's definition follows the catalog's, on page 2.
+        quint32 definition = 3;
+        while (qsizetype(definition + 1) * size <= book.size() && book[definition * size] != 0x02)
+            ++definition;
+        for (qsizetype at = 0; at + size <= book.size(); at += size) {
+            if (book[at] != 0x01 || u32(at + 4) != definition)
+                continue;
+            // Row 0 ends at the page's end, with its null mask; body is column 3.
+            const qsizetype mask = at + size - 1;
+            book[mask] = char(book[mask] & ~0x08);
+            return writeBytes(path, book);
+        }
+        return QStringLiteral("no data page of tblMain");
+    };
+}
+
 Damage tables(std::vector<JetTableData> data)
 {
     return [data](const QString& path, const QString&) {
@@ -318,6 +345,8 @@ void DamagedInputsTest::databaseThatCannotBeOpened_data()
             << cutBook(version, [](qsizetype size, int page) { return size - page; }) << false;
         QTest::addRow("%s cut in its first page", name)
             << cutBook(version, [](qsizetype, int page) { return qsizetype(page / 2); }) << false;
+        QTest::addRow("%s with a Null body that holds bytes", name)
+            << bodyMarkedNull(version) << false;
     }
     QTest::newRow("a link to nowhere") << Damage([](const QString& path, const QString& scratch) {
         return QFile::link(scratch + QStringLiteral("/gone.mdb"), path) ? QString()
