@@ -2,8 +2,8 @@
 // A data race on purpose, for the ThreadSanitizer build to report: one
 // JetDatabase, which is for one thread at a time, scanned from two threads at
 // once. A build that runs this without a report does not see races.
+#include "book_table.h"
 #include "jet_reader.h"
-#include "jet_writer.h"
 
 #include <QTemporaryDir>
 
@@ -16,7 +16,8 @@ int main()
     const QString path = dir.filePath(QStringLiteral("VELMOR.MDB"));
     std::vector<BookRow> rows;
     for (int i = 1; i <= 2000; ++i)
-        rows.push_back({i, i, QStringLiteral("Header %1").arg(i), QStringLiteral("Body %1").arg(i)});
+        rows.push_back(
+            {i, i, QStringLiteral("Header %1").arg(i), QStringLiteral("Body %1").arg(i)});
     QString error;
     JetDatabase db;
     if (!writeBookDatabase(path, rows, JetVersion::Jet4, &error) || !db.open(path)) {
