@@ -9,7 +9,6 @@
 #include "jet_reader.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -46,32 +45,6 @@ QByteArray jsonLiteral(const QByteArray& object, const QByteArray& key)
 class TestJetAccessFiles : public QObject
 {
     Q_OBJECT
-
-private:
-    QTemporaryDir m_dir;
-
-    // The file to read: the calculated-column file's definition counts 3 of
-    // its 4 rows, so a copy with the count in step shows its values whatever
-    // the reader makes of a stale count.
-    QString source(const QString& file)
-    {
-        if (file != QLatin1String("calcFieldTestV2010.accdb"))
-            return testdata(file);
-        const QString copy = m_dir.filePath(file);
-        if (!QFile::exists(copy)) {
-            QFile f(testdata(file));
-            if (!f.open(QIODevice::ReadOnly))
-                return QString();
-            QByteArray bytes = f.readAll();
-            constexpr qsizetype kTable1Definition = 86 * 4096;
-            constexpr qsizetype kRowCount = 16;
-            bytes[kTable1Definition + kRowCount] = 4;
-            QFile out(copy);
-            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-                return QString();
-        }
-        return copy;
-    }
 
 private slots:
     void values_data()
@@ -137,7 +110,7 @@ private slots:
         QFETCH(QString, column);
         QFETCH(QByteArray, tsv);
         QFETCH(QByteArray, json);
-        const QString path = source(file);
+        const QString path = testdata(file);
         QVERIFY(!path.isEmpty());
 
         const Run plain = velmorDb({QStringLiteral("dump"), path, table});
@@ -175,7 +148,7 @@ private slots:
         QFETCH(JetFieldType, type);
         QFETCH(int, stored);
         JetDatabase db;
-        QVERIFY2(db.open(source(QStringLiteral("calcFieldTestV2010.accdb"))),
+        QVERIFY2(db.open(testdata(QStringLiteral("calcFieldTestV2010.accdb"))),
                  qPrintable(db.errorString()));
         std::vector<JetField> fields;
         QVERIFY2(db.readFields(QStringLiteral("Table1"), fields), qPrintable(db.errorString()));
@@ -210,7 +183,7 @@ private slots:
         QFETCH(int, at);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, what);
-        QFile f(source(QStringLiteral("calcFieldTestV2010.accdb")));
+        QFile f(testdata(QStringLiteral("calcFieldTestV2010.accdb")));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QByteArray file = f.readAll();
         int changed = 0;
@@ -278,7 +251,7 @@ private slots:
     {
         QFETCH(QString, file);
         JetDatabase db;
-        QVERIFY2(db.open(source(file)), qPrintable(db.errorString()));
+        QVERIFY2(db.open(testdata(file)), qPrintable(db.errorString()));
         for (const JetTableEntry& t : db.tables()) {
             JetTable table;
             QVERIFY2(db.readTable(t.name, table), qPrintable(db.errorString()));
